@@ -1,0 +1,2 @@
+// bvnhost: placeholder until the host application lands.
+int main() { return 0; }

@@ -1,0 +1,1 @@
+// Geometry kernel of the host layer.

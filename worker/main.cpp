@@ -1,0 +1,2 @@
+// bvn_boost: placeholder until the worker lands.
+int main() { return 1; }
