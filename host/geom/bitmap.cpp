@@ -120,7 +120,7 @@ int BitsOfType(int type) {
 // Bitmap
 
 Bitmap::Bitmap(int width, int height, int type, DWORD flags)
-    : width_(width), height_(height), type_(type), flags_(flags),
+    : width_(width), height_(height), type_(type), eightBit_(BitsOfType(type) == 8), flags_(flags),
       pixels_(static_cast<size_t>(width) * static_cast<size_t>(height)) {}
 
 const BMM_Color_64* Bitmap::Row(int y) const {
@@ -128,9 +128,21 @@ const BMM_Color_64* Bitmap::Row(int y) const {
   return pixels_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_);
 }
 
-BMM_Color_64* Bitmap::Row(int y) {
+BMM_Color_64* Bitmap::MutableRow(int y) {
   if (y < 0 || y >= height_) return nullptr;
   return pixels_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_);
+}
+
+namespace {
+inline WORD RoundTo8Bits(WORD v) { return static_cast<WORD>((v + 128u) / 257u * 257u); }
+inline BMM_Color_64 RoundTo8Bits(const BMM_Color_64& c) {
+  return BMM_Color_64(RoundTo8Bits(c.r), RoundTo8Bits(c.g), RoundTo8Bits(c.b), RoundTo8Bits(c.a));
+}
+}  // namespace
+
+void Bitmap::QuantizeIfEightBit() {
+  if (!eightBit_) return;
+  for (BMM_Color_64& c : pixels_) c = RoundTo8Bits(c);
 }
 
 int Bitmap::GetLinearPixels(int x, int y, int pixels, BMM_Color_64* ptr) const {
@@ -141,7 +153,12 @@ int Bitmap::GetLinearPixels(int x, int y, int pixels, BMM_Color_64* ptr) const {
 
 int Bitmap::PutPixels(int x, int y, int pixels, const BMM_Color_64* ptr) {
   if (!ptr || pixels < 0 || x < 0 || y < 0 || y >= height_ || x > width_ - pixels) return 0;
-  std::copy_n(ptr, pixels, Row(y) + x);
+  BMM_Color_64* row = MutableRow(y) + x;
+  if (eightBit_) {
+    for (int i = 0; i < pixels; ++i) row[i] = RoundTo8Bits(ptr[i]);
+  } else {
+    std::copy_n(ptr, pixels, row);
+  }
   return 1;
 }
 
@@ -160,23 +177,27 @@ int Bitmap::PutPixels(int x, int y, int pixels, const BMM_Color_fl* ptr) {
     if (!(v > 0.0f)) return WORD(0);  // also catches NaN
     return v >= 1.0f ? WORD(65535) : static_cast<WORD>(std::lround(v * 65535.0f));
   };
-  BMM_Color_64* row = Row(y) + x;
+  BMM_Color_64* row = MutableRow(y) + x;
   for (int i = 0; i < pixels; ++i) {
-    row[i] = BMM_Color_64(word(ptr[i].r), word(ptr[i].g), word(ptr[i].b), word(ptr[i].a));
+    const BMM_Color_64 c(word(ptr[i].r), word(ptr[i].g), word(ptr[i].b), word(ptr[i].a));
+    row[i] = eightBit_ ? RoundTo8Bits(c) : c;
   }
   return 1;
 }
 
-void Bitmap::Fill(const BMM_Color_64& c) { std::fill(pixels_.begin(), pixels_.end(), c); }
+void Bitmap::Fill(const BMM_Color_64& c) {
+  std::fill(pixels_.begin(), pixels_.end(), eightBit_ ? RoundTo8Bits(c) : c);
+}
 
 BOOL Bitmap::CopyImage(const Bitmap* from, int operation, const BMM_Color_64& fillcolor, BitmapInfo*) {
   if (!from || from == this) return FALSE;
   if (operation == COPY_IMAGE_RESIZE_LO_QUALITY) {
     for (int y = 0; y < height_; ++y) {
       const BMM_Color_64* src = from->Row(static_cast<int>(static_cast<long long>(y) * from->height_ / height_));
-      BMM_Color_64* dst = Row(y);
+      BMM_Color_64* dst = MutableRow(y);
       for (int x = 0; x < width_; ++x) dst[x] = src[static_cast<long long>(x) * from->width_ / width_];
     }
+    QuantizeIfEightBit();
     return TRUE;
   }
   if (operation == COPY_IMAGE_RESIZE_HI_QUALITY) {
@@ -185,13 +206,16 @@ BOOL Bitmap::CopyImage(const Bitmap* from, int operation, const BMM_Color_64& fi
     srcSpec.alpha_channel = dstSpec.alpha_channel = 3;
     const ImageBuf src(srcSpec, const_cast<BMM_Color_64*>(from->pixels_.data()));
     ImageBuf dst(dstSpec, pixels_.data());
-    return OIIO::ImageBufAlgo::resize(dst, src) ? TRUE : FALSE;
+    if (!OIIO::ImageBufAlgo::resize(dst, src)) return FALSE;
+    QuantizeIfEightBit();
+    return TRUE;
   }
   // Crop: the overlap is copied, the rest takes the fill colour.
   Fill(fillcolor);
   const int w = std::min(width_, from->width_);
   const int h = std::min(height_, from->height_);
-  for (int y = 0; y < h; ++y) std::copy_n(from->Row(y), w, Row(y));
+  for (int y = 0; y < h; ++y) std::copy_n(from->Row(y), w, MutableRow(y));
+  QuantizeIfEightBit();
   return TRUE;
 }
 
@@ -271,7 +295,7 @@ Bitmap* BitmapManager::Load(BitmapInfo* bi, BMMRES* status) {
   const int alphaChannel = AlphaChannelOf(spec);
   const bool hasAlpha = alphaChannel >= 0;
   auto* bm = new Bitmap(spec.width, spec.height, TypeForFile(spec, hasAlpha), hasAlpha ? MAP_HAS_ALPHA : 0);
-  SpreadChannels(samples.data(), spec.nchannels, alphaChannel, bm->Row(0),
+  SpreadChannels(samples.data(), spec.nchannels, alphaChannel, bm->pixels_.data(),
                  static_cast<size_t>(spec.width) * static_cast<size_t>(spec.height));
   bi->SetSize(spec.width, spec.height);
   bi->SetType(bm->Type());

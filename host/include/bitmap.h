@@ -106,6 +106,8 @@ class BitmapInfo {
 };
 
 // An image in memory. Made by the bitmap manager; freed with DeleteThis.
+// Storage follows the type code: a bitmap of an 8-bit type holds 8-bit values
+// (stored widened, v * 257), so colours put into it are rounded to 8 bits.
 class Bitmap {
  public:
   Bitmap(int width, int height, int type, DWORD flags);
@@ -125,9 +127,8 @@ class Bitmap {
   int GetPixels(int x, int y, int pixels, BMM_Color_64* ptr) const { return GetLinearPixels(x, y, pixels, ptr); }
   int GetLinearPixels(int x, int y, int pixels, BMM_Color_fl* ptr) const;
   int PutPixels(int x, int y, int pixels, const BMM_Color_fl* ptr);
-  // Direct row access for engines that walk whole rows; nullptr outside the bitmap.
+  // Direct read access for engines that walk whole rows; nullptr outside the bitmap.
   const BMM_Color_64* Row(int y) const;
-  BMM_Color_64* Row(int y);
   void Fill(const BMM_Color_64& c);
 
   // Copy `from` into this bitmap: crop (0), resize (1 nearest, 2 filtered), or crop (3).
@@ -141,7 +142,11 @@ class Bitmap {
   void DeleteThis() { delete this; }
 
  private:
+  friend class BitmapManager;
+  BMM_Color_64* MutableRow(int y);
+  void QuantizeIfEightBit();
   int width_, height_, type_;
+  bool eightBit_;
   DWORD flags_;
   std::vector<BMM_Color_64> pixels_;
   std::vector<std::wstring> openOutputs_;

@@ -174,11 +174,24 @@ TEST(BitmapPixels, FloatColoursClampAndScale) {
   EXPECT_FLOAT_EQ(back[2].r, 1.0f);
 }
 
+TEST(BitmapPixels, EightBitStorageRoundsToEightBits) {
+  BitmapPtr bm8 = MakeBitmap(1, 1, BMM_TRUE_32, 0);
+  BitmapPtr bm16 = MakeBitmap(1, 1, BMM_TRUE_64, 0);
+  const BMM_Color_64 in(300, 128, 65535, 12345);
+  bm8->PutPixels(0, 0, 1, &in);
+  bm16->PutPixels(0, 0, 1, &in);
+  BMM_Color_64 out8, out16;
+  bm8->GetLinearPixels(0, 0, 1, &out8);
+  bm16->GetLinearPixels(0, 0, 1, &out16);
+  EXPECT_EQ(out8, BMM_Color_64(257, 0, 65535, 48 * 257));
+  EXPECT_EQ(out16, in);
+}
+
 TEST(BitmapCopy, HighQualityResizeKeepsFlatColourAndSize) {
-  BitmapPtr src = MakeBitmap(40, 20, BMM_TRUE_32, MAP_HAS_ALPHA);
+  BitmapPtr src = MakeBitmap(40, 20, BMM_TRUE_64, MAP_HAS_ALPHA);
   src->Fill(BMM_Color_64(1000, 30000, 65535, 65535));
   for (auto [w, h] : {std::pair{13, 7}, std::pair{80, 40}, std::pair{40, 20}}) {
-    BitmapPtr dst = MakeBitmap(w, h, BMM_TRUE_32, MAP_HAS_ALPHA);
+    BitmapPtr dst = MakeBitmap(w, h, BMM_TRUE_64, MAP_HAS_ALPHA);
     ASSERT_TRUE(dst->CopyImage(src.get(), COPY_IMAGE_RESIZE_HI_QUALITY, BMM_Color_64()));
     for (int y = 0; y < h; ++y) {
       for (int x = 0; x < w; ++x) {
@@ -194,9 +207,9 @@ TEST(BitmapCopy, HighQualityResizeKeepsFlatColourAndSize) {
 }
 
 TEST(BitmapCopy, CropFillsWhatTheSourceLacks) {
-  BitmapPtr src = MakeBitmap(2, 2, BMM_TRUE_32, 0);
+  BitmapPtr src = MakeBitmap(2, 2, BMM_TRUE_64, 0);
   src->Fill(BMM_Color_64(1, 2, 3, 4));
-  BitmapPtr dst = MakeBitmap(3, 3, BMM_TRUE_32, 0);
+  BitmapPtr dst = MakeBitmap(3, 3, BMM_TRUE_64, 0);
   ASSERT_TRUE(dst->CopyImage(src.get(), COPY_IMAGE_CROP, BMM_Color_64(9, 9, 9, 9)));
   BMM_Color_64 row[3];
   dst->GetLinearPixels(0, 1, 3, row);
