@@ -5,3 +5,4 @@
 #include "win/winbase.h"
 #include "win/filemap.h"
 #include "win/process.h"
+#include "win/winres.h"
