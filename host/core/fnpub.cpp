@@ -1,0 +1,111 @@
+// Interface descriptors and their registry.
+#include <algorithm>
+#include <cwctype>
+
+#include "iFnPub.h"
+#include "maxapi.h"
+
+namespace {
+
+std::vector<FPInterfaceDesc*>& Registry() {
+  static std::vector<FPInterfaceDesc*> r;
+  return r;
+}
+
+bool SameName(const MCHAR* a, const MCHAR* b) {
+  if (!a || !b) return false;
+  while (*a && *b && std::towlower(static_cast<wint_t>(*a)) == std::towlower(static_cast<wint_t>(*b))) ++a, ++b;
+  return !*a && !*b;
+}
+
+}  // namespace
+
+Interface_ID FPInterface::GetID() {
+  FPInterfaceDesc* d = GetDesc();
+  return d ? d->ID : Interface_ID();
+}
+
+FPStatus FPInterface::Invoke(FunctionID fid, TimeValue t, FPValue& result, FPParams* params) {
+  return _dispatch_fn(fid, t, result, params);
+}
+
+FPStatus FPInterface::Invoke(FunctionID fid, TimeValue t, FPParams* params) {
+  FPValue ignored;
+  return _dispatch_fn(fid, t, ignored, params);
+}
+
+FPInterfaceDesc::FPInterfaceDesc(Interface_ID id, const MCHAR* name, StringResID descr, ClassDesc* owner,
+                                 ULONG flag, ...)
+    : ID(id), internal_name(name), description(descr), cd(owner), flags(flag) {
+  va_list ap;
+  va_start(ap, flag);
+  bool inProps = false;
+  for (;;) {
+    int tag = va_arg(ap, int);
+    if (tag == p_end) break;
+    if (tag == properties) {
+      inProps = true;
+      continue;
+    }
+    if (inProps) {
+      FPPropDef p;
+      p.getter_ID = static_cast<FunctionID>(tag);
+      p.setter_ID = static_cast<FunctionID>(va_arg(ap, int));
+      p.internal_name = va_arg(ap, const MCHAR*);
+      p.description = va_arg(ap, int);
+      p.prop_type = va_arg(ap, int);
+      props.push_back(p);
+      continue;
+    }
+    FPFunctionDef f;
+    f.ID = static_cast<FunctionID>(tag);
+    f.internal_name = va_arg(ap, const MCHAR*);
+    f.description = va_arg(ap, int);
+    f.result_type = va_arg(ap, int);
+    f.flags = va_arg(ap, int);
+    int nargs = va_arg(ap, int);
+    for (int k = 0; k < nargs; ++k) {
+      FPParamDef a;
+      a.internal_name = va_arg(ap, const MCHAR*);
+      a.description = va_arg(ap, int);
+      a.type = va_arg(ap, int);
+      f.params.push_back(a);
+    }
+    functions.push_back(f);
+  }
+  va_end(ap);
+  Registry().push_back(this);
+}
+
+FPInterfaceDesc::~FPInterfaceDesc() {
+  auto& r = Registry();
+  r.erase(std::remove(r.begin(), r.end(), this), r.end());
+}
+
+const FPFunctionDef* FPInterfaceDesc::FindFn(const MCHAR* name) const {
+  for (const FPFunctionDef& f : functions)
+    if (SameName(f.internal_name, name)) return &f;
+  return nullptr;
+}
+
+const FPPropDef* FPInterfaceDesc::FindProp(const MCHAR* name) const {
+  for (const FPPropDef& p : props)
+    if (SameName(p.internal_name, name)) return &p;
+  return nullptr;
+}
+
+FPInterfaceDesc* FindStaticInterface(Interface_ID id) {
+  for (FPInterfaceDesc* d : Registry())
+    if (d->ID == id && !(d->flags & FP_MIXIN)) return d;
+  return nullptr;
+}
+
+FPInterfaceDesc* FindStaticInterfaceByName(const MCHAR* name) {
+  for (FPInterfaceDesc* d : Registry())
+    if ((d->flags & FP_CORE) && SameName(d->internal_name, name)) return d;
+  return nullptr;
+}
+
+std::vector<FPInterfaceDesc*> AllInterfaceDescs() { return Registry(); }
+
+FPInterface* GetCOREInterface(Interface_ID id) { return FindStaticInterface(id); }

@@ -1,0 +1,170 @@
+// Scene nodes and the scene's root.
+#include <algorithm>
+#include <memory>
+
+#include "inode.h"
+#include "maxapi.h"
+
+namespace {
+
+INode*& RootSlot() {
+  static INode* root = nullptr;
+  return root;
+}
+
+INode* Root() {
+  INode*& r = RootSlot();
+  if (!r) {
+    r = new INode();
+    r->MarkAsRoot();
+    r->SetName(L"Scene Root");
+  }
+  return r;
+}
+
+void CollectNodes(INode* n, std::vector<INode*>& out) {
+  for (int i = 0; i < n->NumberOfChildren(); ++i) {
+    INode* c = n->GetChildNode(i);
+    out.push_back(c);
+    CollectNodes(c, out);
+  }
+}
+
+}  // namespace
+
+INode::INode() = default;
+
+INode::~INode() {
+  delete wsOwned_;
+  wsOwned_ = nullptr;
+  DeleteAllRefs();
+}
+
+ReferenceTarget* INode::GetReference(int i) {
+  if (i == OBJ_REF) return obj_;
+  if (i == MTL_REF) return reinterpret_cast<ReferenceTarget*>(mtl_);
+  return nullptr;
+}
+
+void INode::SetReference(int i, ReferenceTarget* r) {
+  if (i == OBJ_REF) obj_ = static_cast<Object*>(r);
+  if (i == MTL_REF) mtl_ = reinterpret_cast<Mtl*>(r);
+  wsValid_ = false;
+}
+
+RefResult INode::NotifyRefChanged(const Interval&, ReferenceTarget*, PartID&, RefMessage message, BOOL) {
+  if (message == REFMSG_CHANGE || message == REFMSG_TARGET_DELETED) wsValid_ = false;
+  return REF_SUCCEED;
+}
+
+void INode::SetName(const MCHAR* s) { name_ = s ? s : L""; }
+
+void INode::SetObjectRef(Object* o) {
+  ReplaceReference(OBJ_REF, o);
+  wsValid_ = false;
+}
+
+void INode::SetMtl(Mtl* m) { ReplaceReference(MTL_REF, reinterpret_cast<ReferenceTarget*>(m)); }
+
+const ObjectState& INode::EvalWorldState(TimeValue t, BOOL) {
+  // The stack hands out fresh copies; each evaluation replaces the previous one.
+  delete wsOwned_;
+  wsOwned_ = nullptr;
+  ws_ = ObjectState();
+  if (!obj_) return ws_;
+  ws_ = obj_->Eval(t);
+  if (ws_.obj && ws_.obj != obj_ && !ws_.obj->IsObjectLocked()) wsOwned_ = ws_.obj;
+  wsTM_ = GetObjectTM(t);
+  ws_.tm = ws_.obj && ws_.obj->IsWorldSpaceObject() ? nullptr : &wsTM_;
+  wsValid_ = true;
+  return ws_;
+}
+
+Matrix3 INode::ObjectOffsetTM() {
+  Matrix3 m;
+  m.IdentityMatrix();
+  m.Scale(offsetScale_);
+  Matrix3 r;
+  offsetRot_.MakeMatrix(r);
+  m = m * r;
+  m.Translate(offsetPos_);
+  return m;
+}
+
+Matrix3 INode::GetNodeTM(TimeValue, Interval* valid) {
+  if (valid) *valid = FOREVER;
+  return tm_;
+}
+
+void INode::SetNodeTM(TimeValue, const Matrix3& tm) {
+  // Children keep their place relative to the parent.
+  Matrix3 inv = Inverse(tm_);
+  for (INode* c : children_) c->SetNodeTM(0, c->GetNodeTM(0) * inv * tm);
+  tm_ = tm;
+  wsValid_ = false;
+  NotifyDependents(FOREVER, PART_TM, REFMSG_CHANGE);
+}
+
+Matrix3 INode::GetObjectTM(TimeValue t, Interval* valid) { return ObjectOffsetTM() * GetNodeTM(t, valid); }
+
+Matrix3 INode::GetObjTMAfterWSM(TimeValue t, Interval* valid) {
+  // A world-space object's points are already in world space.
+  const ObjectState& os = EvalWorldState(t);
+  if (os.obj && os.obj->IsWorldSpaceObject()) return Matrix3();
+  return GetObjectTM(t, valid);
+}
+
+void INode::AttachChild(INode* node, int) {
+  if (!node || node == this) return;
+  if (node->parent_) {
+    auto& sib = node->parent_->children_;
+    sib.erase(std::remove(sib.begin(), sib.end(), node), sib.end());
+  }
+  node->parent_ = this;
+  children_.push_back(node);
+}
+
+void INode::Detach(TimeValue, int) {
+  if (!parent_ || isRoot_) return;
+  Root()->AttachChild(this);
+}
+
+void INode::Delete(TimeValue t, int) {
+  if (isRoot_ || deleted_) return;
+  deleted_ = true;
+  INode* newParent = parent_ ? parent_ : Root();
+  std::vector<INode*> kids = children_;
+  for (INode* c : kids) newParent->AttachChild(c);
+  if (parent_) {
+    auto& sib = parent_->children_;
+    sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+    parent_ = nullptr;
+  }
+  auto& sel = GetHostInterface()->selection;
+  sel.erase(std::remove(sel.begin(), sel.end(), this), sel.end());
+  NotifyDependents(FOREVER, PART_ALL, REFMSG_TARGET_DELETED);
+  DeleteAllRefs();
+  if (Dependents().empty()) DeleteThis();
+}
+
+INode* CreateObjectNode(Object* obj, const MCHAR* name) {
+  auto* n = new INode();
+  if (name) n->SetName(name);
+  Root()->AttachChild(n);
+  n->SetObjectRef(obj);
+  return n;
+}
+
+std::vector<INode*> HostSceneNodes() {
+  std::vector<INode*> out;
+  CollectNodes(Root(), out);
+  return out;
+}
+
+void HostResetScene() {
+  std::vector<INode*> nodes = HostSceneNodes();
+  GetHostInterface()->selection.clear();
+  for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) (*it)->Delete(0, 0);
+}
+
+INode* HostInterface::GetRootNode() { return Root(); }

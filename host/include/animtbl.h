@@ -1,0 +1,51 @@
+// Animatable: the root of every plug-in class, with flags, sub-anims and interfaces.
+#pragma once
+#include "maxtypes.h"
+#include "strclass.h"
+
+class BaseInterface;
+class FPInterface;
+class IParamBlock2;
+
+// Animatable flags the library uses.
+#define A_MOD_BEING_EDITED (1 << 2)
+#define A_MOD_DISABLED (1 << 3)
+#define A_OBJ_BEING_EDITED (1 << 6)
+#define A_LOCK_TARGET (1 << 10)
+#define A_IS_DELETED (1 << 13)
+#define A_PLUGIN1 (1 << 20)
+#define A_PLUGIN2 (1 << 21)
+#define A_PLUGIN3 (1 << 22)
+#define A_PLUGIN4 (1 << 23)
+
+class Animatable {
+ public:
+  Animatable() = default;
+  Animatable(const Animatable&) = delete;
+  Animatable& operator=(const Animatable&) = delete;
+  virtual ~Animatable() = default;
+
+  // Objects made by the host are deleted through DeleteThis, never by delete directly.
+  virtual void DeleteThis() { delete this; }
+  virtual Class_ID ClassID() { return Class_ID(0, 0); }
+  virtual SClass_ID SuperClassID() { return 0; }
+  virtual void GetClassName(MSTR& s, bool localized = true) const { s = L""; }
+
+  virtual int NumSubs() { return 0; }
+  virtual Animatable* SubAnim(int i) { return nullptr; }
+  virtual MSTR SubAnimName(int i, bool localized = true) { return MSTR(); }
+
+  virtual int NumParamBlocks() { return 0; }
+  virtual IParamBlock2* GetParamBlock(int i) { return nullptr; }
+  virtual IParamBlock2* GetParamBlockByID(short id) { return nullptr; }
+
+  virtual BaseInterface* GetInterface(Interface_ID id) { return nullptr; }
+  virtual void* GetInterface(ULONG id) { return nullptr; }
+
+  void SetAFlag(DWORD mask) { aflag_ |= mask; }
+  void ClearAFlag(DWORD mask) { aflag_ &= ~mask; }
+  bool TestAFlag(DWORD mask) const { return (aflag_ & mask) != 0; }
+
+ private:
+  DWORD aflag_ = 0;
+};

@@ -1,0 +1,96 @@
+// The host's core interface: time, prompt line, views, main window, scene access,
+// rollup pages and the registry of core interfaces.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "iparamm2.h"
+#include "strclass.h"
+
+class INode;
+class FPInterface;
+
+class Interface {
+ public:
+  virtual ~Interface() = default;
+  virtual TimeValue GetTime() = 0;
+  virtual void SetTime(TimeValue t, BOOL redraw = TRUE) = 0;
+  virtual void DisplayTempPrompt(const MCHAR* msg, int msec = 1000) = 0;
+  virtual void RemoveTempPrompt() = 0;
+  virtual void PushPrompt(const MCHAR* msg) = 0;
+  virtual void PopPrompt() = 0;
+  virtual void ReplacePrompt(const MCHAR* msg) = 0;
+  virtual void RedrawViews(TimeValue t, DWORD vpFlags = 0, ReferenceTarget* change = nullptr) = 0;
+  virtual void ForceCompleteRedraw(BOOL doDisabled = TRUE) = 0;
+  virtual HWND GetMAXHWnd() = 0;
+  virtual INode* GetRootNode() = 0;
+  virtual int GetSelNodeCount() = 0;
+  virtual INode* GetSelNode(int i) = 0;
+  virtual INode* GetINodeByName(const MCHAR* name) = 0;
+  // Rollup pages of the command panel (headless: a list of open dialogs).
+  virtual HWND AddRollupPage(HWND dlg, const MCHAR* title) = 0;
+  virtual void DeleteRollupPage(HWND dlg) = 0;
+  virtual void SuspendEditing(DWORD whichPanels = 0xffffffff, BOOL alwaysSuspend = FALSE) = 0;
+  virtual void ResumeEditing(DWORD whichPanels = 0xffffffff, BOOL alwaysSuspend = FALSE) = 0;
+  virtual void DeSelectNode(INode* node) {}
+  virtual void SelectNode(INode* node, int clearSel = 1) {}
+};
+
+Interface* GetCOREInterface();
+// Core interfaces registered under their identifiers (static function-publishing interfaces too).
+FPInterface* GetCOREInterface(Interface_ID id);
+
+#define REDRAW_NORMAL 0
+#define REDRAW_INTERACTIVE 1
+
+// The headless host's implementation, with what it showed recorded for tests.
+class HostInterface : public Interface {
+ public:
+  TimeValue GetTime() override { return time_; }
+  void SetTime(TimeValue t, BOOL) override { time_ = t; }
+  void DisplayTempPrompt(const MCHAR* msg, int msec) override;
+  void RemoveTempPrompt() override { tempPrompt_.clear(); }
+  void PushPrompt(const MCHAR* msg) override;
+  void PopPrompt() override;
+  void ReplacePrompt(const MCHAR* msg) override;
+  void RedrawViews(TimeValue t, DWORD, ReferenceTarget*) override { ++redraws_; }
+  void ForceCompleteRedraw(BOOL) override { ++redraws_; }
+  HWND GetMAXHWnd() override;
+  INode* GetRootNode() override;
+  int GetSelNodeCount() override;
+  INode* GetSelNode(int i) override;
+  INode* GetINodeByName(const MCHAR* name) override;
+  HWND AddRollupPage(HWND dlg, const MCHAR* title) override;
+  void DeleteRollupPage(HWND dlg) override;
+  void SuspendEditing(DWORD, BOOL) override { ++suspended_; }
+  void ResumeEditing(DWORD, BOOL) override { if (suspended_ > 0) --suspended_; }
+  void SelectNode(INode* node, int clearSel) override;
+  void DeSelectNode(INode* node) override;
+
+  // What a test reads back.
+  const std::vector<std::wstring>& Prompts() const { return prompts_; }
+  const std::wstring& TempPrompt() const { return tempPrompt_; }
+  int RedrawCount() const { return redraws_; }
+  int EditingSuspended() const { return suspended_; }
+  const std::vector<std::pair<HWND, std::wstring>>& RollupPages() const { return rollups_; }
+  void ClearRecord() { prompts_.clear(); tempPrompt_.clear(); redraws_ = 0; }
+  // Where prompt-line texts are echoed (the host app sets a sink; null = nowhere).
+  void (*promptSink)(const std::wstring&) = nullptr;
+  std::vector<INode*> selection;
+
+ private:
+  TimeValue time_ = 0;
+  std::wstring tempPrompt_;
+  std::vector<std::wstring> promptStack_;
+  std::vector<std::wstring> prompts_;
+  std::vector<std::pair<HWND, std::wstring>> rollups_;
+  int redraws_ = 0;
+  int suspended_ = 0;
+};
+
+HostInterface* GetHostInterface();
+
+// The host's log: DebugPrint and message lines end up here (and on stderr when verbose).
+void DebugPrint(const MCHAR* fmt, ...);
+const std::vector<std::wstring>& HostLog();
+void HostClearLog();

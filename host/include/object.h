@@ -1,0 +1,182 @@
+// Objects in the host's pipeline: object states, channels, objects, modifiers and
+// their contexts, world-space modifier objects, simple objects and exporters.
+#pragma once
+#include <vector>
+
+#include "box3.h"
+#include "iparamb2.h"
+#include "matrix3.h"
+
+class INode;
+class Mesh;
+class ViewExp;
+class ExpInterface;
+
+// Channels of an object.
+#define TOPO_CHANNEL (1 << 0)
+#define GEOM_CHANNEL (1 << 1)
+#define TEXMAP_CHANNEL (1 << 2)
+#define MTL_CHANNEL (1 << 3)
+#define SELECT_CHANNEL (1 << 4)
+#define SUBSEL_TYPE_CHANNEL (1 << 5)
+#define DISP_ATTRIB_CHANNEL (1 << 6)
+#define VERTCOLOR_CHANNEL (1 << 7)
+#define GFX_DATA_CHANNEL (1 << 8)
+#define DISP_APPROX_CHANNEL (1 << 9)
+#define EXTENSION_CHANNEL (1 << 13)
+#define TM_CHANNEL (1 << 14)
+#define OBJ_CHANNELS (TOPO_CHANNEL | GEOM_CHANNEL | SELECT_CHANNEL | TEXMAP_CHANNEL | MTL_CHANNEL | \
+                      SUBSEL_TYPE_CHANNEL | DISP_ATTRIB_CHANNEL | VERTCOLOR_CHANNEL | GFX_DATA_CHANNEL | \
+                      DISP_APPROX_CHANNEL | EXTENSION_CHANNEL)
+#define ALL_CHANNELS (OBJ_CHANNELS | TM_CHANNEL)
+typedef ULONG ChannelMask;
+
+class Object;
+
+// What evaluating an object or node yields: the object and its transform.
+class ObjectState {
+ public:
+  ObjectState() = default;
+  explicit ObjectState(Object* o) : obj(o) {}
+  Object* obj = nullptr;
+  Matrix3* tm = nullptr;
+  Interval tmValid() const { return tmvalid; }
+  Matrix3* GetTM() { return tm; }
+  Interval tmvalid = FOREVER;
+};
+
+class Object : public ReferenceTarget {
+ public:
+  SClass_ID SuperClassID() override { return GEOMOBJECT_CLASS_ID; }
+  // Evaluates the object at a time; returns its state.
+  virtual ObjectState Eval(TimeValue t) { return ObjectState(this); }
+  virtual int CanConvertToType(Class_ID obtype) { return obtype == ClassID() ? 1 : 0; }
+  // Returns this object when it already has the type, else a new object (the caller owns it).
+  virtual Object* ConvertToType(TimeValue t, Class_ID obtype) { return obtype == ClassID() ? this : nullptr; }
+  virtual BOOL IsSubClassOf(Class_ID classID) { return classID == ClassID(); }
+  virtual Interval ObjectValidity(TimeValue t) { return FOREVER; }
+  virtual Interval ChannelValidity(TimeValue t, int nchan) { return FOREVER; }
+  virtual void SetChannelValidity(int nchan, Interval v) {}
+  virtual void UpdateValidity(int nchan, Interval v) {}
+  virtual void InvalidateChannels(ChannelMask channels) {}
+  virtual BOOL IsShapeObject() { return FALSE; }
+  virtual BOOL IsWorldSpaceObject() { return FALSE; }
+  virtual Object* FindBaseObject() { return this; }
+  virtual void GetDeformBBox(TimeValue t, Box3& box, Matrix3* tm = nullptr, BOOL useSel = FALSE) {
+    box.Init();
+  }
+  virtual void GetLocalBoundBox(TimeValue t, INode* inode, ViewExp* vp, Box3& box) { box.Init(); }
+  virtual void GetWorldBoundBox(TimeValue t, INode* inode, ViewExp* vp, Box3& box) { box.Init(); }
+  // Copies the given channels of another object of the same type (used by the modifier stack).
+  virtual Object* MakeShallowCopy(ChannelMask channels) { return nullptr; }
+  virtual void ShallowCopy(Object* fromOb, ChannelMask channels) {}
+  virtual void FreeChannels(ChannelMask channels) {}
+  virtual void LockObject() { locked_ = true; }
+  virtual void UnlockObject() { locked_ = false; }
+  BOOL IsObjectLocked() const { return locked_; }
+  virtual BOOL IsRenderable() { return TRUE; }
+  virtual void InitNodeName(MSTR& s) { GetClassName(s); }
+  // The number of vertices/faces the listener reports for the object (0 when not geometry).
+  virtual int NumPoints() { return 0; }
+  virtual Point3 GetPoint(int i) { return Point3(0, 0, 0); }
+
+ private:
+  bool locked_ = false;
+};
+
+class GeomObject : public Object {
+ public:
+  SClass_ID SuperClassID() override { return GEOMOBJECT_CLASS_ID; }
+};
+
+class ShapeObject : public GeomObject {
+ public:
+  SClass_ID SuperClassID() override { return SHAPE_CLASS_ID; }
+  BOOL IsShapeObject() override { return TRUE; }
+  virtual int NumberOfCurves(TimeValue t) { return 0; }
+  virtual BOOL CurveClosed(TimeValue t, int curve) { return FALSE; }
+  virtual Point3 InterpCurve3D(TimeValue t, int curve, float param, int ptype = 0) { return Point3(0, 0, 0); }
+  virtual Point3 TangentCurve3D(TimeValue t, int curve, float param, int ptype = 0) { return Point3(0, 0, 0); }
+  virtual float LengthOfCurve(TimeValue t, int curve) { return 0.0f; }
+  virtual int NumberOfPieces(TimeValue t, int curve) { return 0; }
+};
+
+class WSMObject : public Object {
+ public:
+  SClass_ID SuperClassID() override { return WSM_OBJECT_CLASS_ID; }
+  BOOL IsWorldSpaceObject() override { return TRUE; }
+};
+
+class CreateMouseCallBack;
+class IParamArray;
+
+// The box and matrix the host gives a modifier for the object it modifies.
+class ModContext {
+ public:
+  ModContext() = default;
+  ModContext(Matrix3* tm, Box3* box, class LocalModData* ld) : tm(tm), box(box), localData(ld) {}
+  Matrix3* tm = nullptr;
+  Box3* box = nullptr;
+  class LocalModData* localData = nullptr;
+};
+
+class LocalModData {
+ public:
+  virtual ~LocalModData() = default;
+  virtual LocalModData* Clone() = 0;
+  virtual void* GetInterface(ULONG id) { return nullptr; }
+};
+
+class Modifier : public ReferenceTarget {
+ public:
+  SClass_ID SuperClassID() override { return OSM_CLASS_ID; }
+  virtual Interval LocalValidity(TimeValue t) { return FOREVER; }
+  virtual ChannelMask ChannelsUsed() { return OBJ_CHANNELS; }
+  virtual ChannelMask ChannelsChanged() { return OBJ_CHANNELS; }
+  virtual Class_ID InputType() { return defObjectClassID; }
+  virtual void ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, INode* node) = 0;
+  virtual void NotifyInputChanged(const Interval& changeInt, PartID partID, RefMessage message,
+                                  ModContext* mc) {}
+  virtual BOOL DependOnTopology(ModContext& mc) { return FALSE; }
+  virtual void BeginEditParams(IObjParam* ip, ULONG flags, Animatable* prev) {}
+  virtual void EndEditParams(IObjParam* ip, ULONG flags, Animatable* next) {}
+  virtual const MCHAR* GetObjectName(bool localized = true) const { return L""; }
+  virtual CreateMouseCallBack* GetCreateMouseCallBack() { return nullptr; }
+  BOOL IsEnabled() { return !TestAFlag(A_MOD_DISABLED); }
+  void DisableMod() { SetAFlag(A_MOD_DISABLED); }
+  void EnableMod() { ClearAFlag(A_MOD_DISABLED); }
+};
+
+class OSModifier : public Modifier {
+ public:
+  SClass_ID SuperClassID() override { return OSM_CLASS_ID; }
+};
+
+class WSModifier : public Modifier {
+ public:
+  SClass_ID SuperClassID() override { return WSM_CLASS_ID; }
+};
+
+// Exporter plug-ins.
+class SceneExport {
+ public:
+  virtual ~SceneExport() = default;
+  virtual int ExtCount() = 0;
+  virtual const MCHAR* Ext(int n) = 0;
+  virtual const MCHAR* LongDesc() = 0;
+  virtual const MCHAR* ShortDesc() = 0;
+  virtual const MCHAR* AuthorName() = 0;
+  virtual const MCHAR* CopyrightMessage() = 0;
+  virtual const MCHAR* OtherMessage1() { return L""; }
+  virtual const MCHAR* OtherMessage2() { return L""; }
+  virtual unsigned int Version() = 0;
+  virtual void ShowAbout(HWND hWnd) {}
+  virtual int DoExport(const MCHAR* name, ExpInterface* ei, Interface* i, BOOL suppressPrompts = FALSE,
+                       DWORD options = 0) = 0;
+  virtual BOOL SupportsOptions(int ext, DWORD options) { return FALSE; }
+  virtual void DeleteThis() { delete this; }
+};
+#define SCENE_EXPORT_SELECTED (1 << 0)
+#define IMPEXP_FAIL 0
+#define IMPEXP_SUCCESS 1
+#define IMPEXP_CANCEL 2
