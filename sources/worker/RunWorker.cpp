@@ -1,0 +1,101 @@
+// Running bvn_boost: command line, start, polling with progress and cancel.
+#include "worker/RunWorker.h"
+
+#include <dlfcn.h>
+
+#include <cstring>
+#include <memory>
+
+#include "maxapi.h"
+#include "win/process.h"
+#include "worker/ProgressPrompt.h"
+#include "worker/WorkerChannel.h"
+
+namespace {
+
+const size_t kCommandLineChars = 260;
+const DWORD kPollMsec = 100;
+
+std::string& ProgramOverride() {
+  static std::string path;
+  return path;
+}
+
+// The folder of this module, with its trailing separator.
+std::string LibraryFolder() {
+  Dl_info info{};
+  if (!dladdr(reinterpret_cast<void*>(&LibraryFolder), &info) || !info.dli_fname) return {};
+  std::string path = info.dli_fname;
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+bool EscPressedInHost() {
+  return GetAsyncKeyState(VK_ESCAPE) != 0 &&
+         GetForegroundWindow() == GetCOREInterface()->GetMAXHWnd();
+}
+
+}  // namespace
+
+std::string WorkerProgramPath() {
+  if (!ProgramOverride().empty()) return ProgramOverride();
+  return LibraryFolder() + "bvn_boost.exe";
+}
+
+void SetWorkerProgramPath(const std::string& path) { ProgramOverride() = path; }
+
+std::string WorkerCommandLine(const std::string& programPath, const WorkerChannel& channel) {
+  // The path is quoted: unquoted, a path with blanks ("C:\Program Files\...") would
+  // let a program named after its first word run in the worker's place. A quote
+  // inside the path cannot be represented, so such a path is refused.
+  if (programPath.empty() || programPath.find('"') != std::string::npos) return {};
+  std::string line = "\"" + programPath + "\" " + std::to_string(channel.pid) + " " +
+                     std::to_string(channel.kind) + " " + std::to_string(channel.inMiB) + " " +
+                     std::to_string(channel.outMiB);
+  return line.size() < kCommandLineChars ? line : std::string();
+}
+
+bool RunWorker(WorkerChannel* channel, bool showProgress) {
+  if (!channel || !channel->ok) return false;
+  std::string line = WorkerCommandLine(WorkerProgramPath(), *channel);
+  if (line.empty()) return false;
+  // The command line is system code page text; its characters widen one by one
+  // into the writable buffer the process start wants.
+  std::wstring wide(line.begin(), line.end());
+  std::unique_ptr<wchar_t[]> commandLine(new wchar_t[wide.size() + 1]);
+  std::wmemcpy(commandLine.get(), wide.c_str(), wide.size() + 1);
+
+  STARTUPINFOW startup;
+  std::memset(&startup, 0, sizeof startup);
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESHOWWINDOW;
+  startup.wShowWindow = SW_HIDE;
+  PROCESS_INFORMATION process;
+  std::memset(&process, 0, sizeof process);
+  if (!CreateProcessW(nullptr, commandLine.get(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &process))
+    return false;
+
+  std::unique_ptr<ProgressPrompt> prompt(showProgress ? new ProgressPrompt : nullptr);
+  bool succeeded = false;
+  bool cancelled = false;
+  while (true) {
+    DWORD exitCode = 0;
+    if (!GetExitCodeProcess(process.hProcess, &exitCode)) {
+      succeeded = false;  // the process can no longer be asked; waiting would never end
+      break;
+    }
+    succeeded = exitCode == 0;
+    if (exitCode != STILL_ACTIVE) break;
+    if (!cancelled && EscPressedInHost()) {
+      // What the worker left in its output section may be half written.
+      cancelled = TerminateProcess(process.hProcess, 0) != FALSE;
+    }
+    Sleep(kPollMsec);
+    if (prompt) prompt->Show(static_cast<float>(channel->ReadProgress()));
+  }
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  if (prompt) prompt->Finish();
+  return succeeded && !cancelled;
+}
