@@ -1,0 +1,169 @@
+#include "psd/psd_document.h"
+
+#include <algorithm>
+#include <functional>
+#include <thread>
+
+namespace {
+
+// Runs body(rowBegin, rowEnd) over [0, rows) in a few contiguous bands, one per core.
+void ForRowBands(int rows, const std::function<void(int, int)>& body) {
+  const int bands = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, std::max(rows, 1));
+  std::vector<std::thread> pool;
+  for (int i = 1; i < bands; ++i) {
+    pool.emplace_back(body, static_cast<int>(int64_t{rows} * i / bands), static_cast<int>(int64_t{rows} * (i + 1) / bands));
+  }
+  body(0, static_cast<int>(int64_t{rows} / bands));
+  for (auto& t : pool) t.join();
+}
+
+// Planar samples of one layer in the document's sample type.
+template <typename T>
+struct LayerPlanes {
+  std::array<std::vector<T>, 4> planes;
+  std::array<std::span<const std::byte>, 4> Spans() const {
+    std::array<std::span<const std::byte>, 4> s;
+    for (size_t c = 0; c < 4; ++c) s[c] = std::as_bytes(std::span<const T>(planes[c]));
+    return s;
+  }
+};
+
+// Splits the bitmap's 64-bit colours into planes, each value through toSample.
+template <typename T, typename ToSample>
+LayerPlanes<T> SplitChannels(const Bitmap& bitmap, ToSample toSample) {
+  const size_t w = static_cast<size_t>(bitmap.Width());
+  LayerPlanes<T> out;
+  for (auto& p : out.planes) p.resize(w * static_cast<size_t>(bitmap.Height()));
+  ForRowBands(bitmap.Height(), [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      const BMM_Color_64* row = bitmap.Row(y);
+      const size_t base = static_cast<size_t>(y) * w;
+      for (size_t x = 0; x < w; ++x) {
+        out.planes[0][base + x] = toSample(row[x].r);
+        out.planes[1][base + x] = toSample(row[x].g);
+        out.planes[2][base + x] = toSample(row[x].b);
+        out.planes[3][base + x] = toSample(row[x].a);
+      }
+    }
+  });
+  return out;
+}
+
+void AppendUtf8(std::string& out, uint32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+uint32_t ValidCodePoint(wchar_t wc) {
+  const auto c = static_cast<uint32_t>(wc);
+  return (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) ? 0xFFFD : c;
+}
+
+}  // namespace
+
+uint32_t PsdBitsOfBitmap(const Bitmap& bitmap) { return static_cast<uint32_t>(BitsOfType(bitmap.Type())); }
+
+// The system code page of this host is UTF-8.
+std::string PsdDocument::CodePageName(const std::wstring& name) {
+  std::string out;
+  for (wchar_t wc : name) AppendUtf8(out, ValidCodePoint(wc));
+  return out;
+}
+
+std::u16string PsdDocument::Utf16Name(const std::wstring& name) {
+  std::u16string out;
+  for (wchar_t wc : name) {
+    const uint32_t c = ValidCodePoint(wc);
+    if (c < 0x10000) {
+      out += static_cast<char16_t>(c);
+    } else {
+      out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+      out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    }
+  }
+  return out;
+}
+
+PsdDocument::PsdDocument(std::wstring fileName, uint32_t width, uint32_t height, uint32_t bits, int zipLevel)
+    : fileName_(std::move(fileName)), width_(width), height_(height), bits_(bits),
+      document_(width, height, static_cast<int>(bits), zipLevel) {
+  if (bits == 8 || bits == 16) {
+    for (auto& plane : composite_) plane.assign(size_t{width} * height, 0);
+  }
+  document_.AddXmpProperty("Creater", "Brivane");
+}
+
+psd::Status PsdDocument::AddLayer(const Bitmap& bitmap, const std::wstring& name) {
+  psd::LayerInput layer;
+  layer.codePageName = CodePageName(name);
+  layer.unicodeName = Utf16Name(name);
+  layer.bounds = {0, 0, bitmap.Width(), bitmap.Height()};
+
+  if (bits_ == 32) {
+    const auto planes = SplitChannels<float>(bitmap, [](WORD c) { return static_cast<float>(c / 65535.0); });
+    layer.planes = planes.Spans();
+    return document_.AddLayer(layer);
+  }
+  if (bits_ == 16) {
+    const auto planes = SplitChannels<uint16_t>(bitmap, [](WORD c) { return c; });
+    CompositeOver(planes.planes, bitmap.Width(), bitmap.Height(), 65535.0f);
+    layer.planes = planes.Spans();
+    return document_.AddLayer(layer);
+  }
+  // An 8-bit bitmap keeps its value in both bytes; deeper ones round down to the high byte.
+  const bool deepSource = PsdBitsOfBitmap(bitmap) != 8;
+  const auto planes = deepSource ? SplitChannels<uint8_t>(bitmap, [](WORD c) { return static_cast<uint8_t>(c >> 8); })
+                                 : SplitChannels<uint8_t>(bitmap, [](WORD c) { return static_cast<uint8_t>(c & 0xFF); });
+  CompositeOver(planes.planes, bitmap.Width(), bitmap.Height(), 255.0f);
+  layer.planes = planes.Spans();
+  return document_.AddLayer(layer);
+}
+
+template <typename T>
+void PsdDocument::CompositeOver(const std::array<std::vector<T>, 4>& planes, int w, int h, float alphaMax) {
+  const int cw = std::min<int64_t>(w, width_);
+  const int ch = std::min<int64_t>(h, height_);
+  ForRowBands(ch, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      const size_t src = static_cast<size_t>(y) * static_cast<size_t>(w);
+      const size_t dst = static_cast<size_t>(y) * width_;
+      for (int x = 0; x < cw; ++x) {
+        const float a = planes[3][src + x] / alphaMax;
+        for (size_t c = 0; c < 3; ++c) {
+          uint16_t& out = composite_[c][dst + x];
+          out = static_cast<uint16_t>(out * (1.0f - a) + planes[c][src + x] * a);
+        }
+      }
+    }
+  });
+}
+
+psd::Status PsdDocument::Write() {
+  if (bits_ == 16) {
+    psd::Status st = document_.SetComposite({std::as_bytes(std::span<const uint16_t>(composite_[0])),
+                                             std::as_bytes(std::span<const uint16_t>(composite_[1])),
+                                             std::as_bytes(std::span<const uint16_t>(composite_[2]))});
+    if (!st.ok) return st;
+  } else if (bits_ == 8) {
+    std::array<std::vector<uint8_t>, 3> narrow;
+    for (size_t c = 0; c < 3; ++c) narrow[c].assign(composite_[c].begin(), composite_[c].end());
+    psd::Status st = document_.SetComposite({std::as_bytes(std::span<const uint8_t>(narrow[0])),
+                                             std::as_bytes(std::span<const uint8_t>(narrow[1])),
+                                             std::as_bytes(std::span<const uint8_t>(narrow[2]))});
+    if (!st.ok) return st;
+  }
+  return document_.Write(std::filesystem::path(CodePageName(fileName_)));
+}
