@@ -1,3 +1,65 @@
-// Base calls: text conversion, module file names, debug output.
+// Text code pages, module file names and path splitting, as the module calls
+// them. Wide characters are wchar_t (UTF-32 here); the system code page CP_ACP is
+// UTF-8 on this platform, so both 8-bit code pages convert the same way.
 #pragma once
+#include <cerrno>
 #include "wintypes.h"
+
+#define CP_ACP 0
+#define CP_OEMCP 1
+#define CP_UTF8 65001
+
+#define MB_ERR_INVALID_CHARS 0x00000008
+#define WC_ERR_INVALID_CHARS 0x00000080
+
+#ifndef ERROR_INSUFFICIENT_BUFFER
+#define ERROR_INSUFFICIENT_BUFFER 122
+#endif
+#ifndef ERROR_INVALID_FLAGS
+#define ERROR_INVALID_FLAGS 1004
+#endif
+#ifndef ERROR_NO_UNICODE_TRANSLATION
+#define ERROR_NO_UNICODE_TRANSLATION 1113
+#endif
+
+#define _MAX_PATH 260
+#define _MAX_DRIVE 3
+#define _MAX_DIR 256
+#define _MAX_FNAME 256
+#define _MAX_EXT 256
+
+typedef int errno_t;
+
+// 8-bit text to wide characters. cbMultiByte -1 converts up to and including the
+// terminating zero. With cchWideChar 0 it only answers the count needed.
+// Returns the count written (or needed), 0 on failure with GetLastError set:
+// ERROR_INSUFFICIENT_BUFFER when the output does not fit (nothing is written
+// beyond cchWideChar), ERROR_NO_UNICODE_TRANSLATION for an invalid sequence
+// under MB_ERR_INVALID_CHARS (otherwise it becomes U+FFFD),
+// ERROR_INVALID_PARAMETER for bad pointers or sizes.
+int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int cbMultiByte,
+                        LPWSTR lpWideCharStr, int cchWideChar);
+
+// Wide characters to 8-bit text, counterpart of MultiByteToWideChar. Code points
+// that cannot be encoded (lone surrogates, values beyond U+10FFFF) become U+FFFD,
+// or fail under WC_ERR_INVALID_CHARS. lpDefaultChar and lpUsedDefaultChar must be
+// null for the UTF-8 code pages (ERROR_INVALID_PARAMETER otherwise).
+int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, int cchWideChar,
+                        LPSTR lpMultiByteStr, int cbMultiByte, LPCSTR lpDefaultChar, BOOL* lpUsedDefaultChar);
+
+// Full path of the module's file (null: the program's). Returns the length
+// copied without the terminator; a path that does not fit is cut to nSize - 1
+// characters, terminated, and answers nSize with ERROR_INSUFFICIENT_BUFFER;
+// 0 when the module is unknown.
+DWORD GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize);
+#ifndef GetModuleFileName
+#define GetModuleFileName GetModuleFileNameW
+#endif
+
+// Splits a path into drive ("C:", empty on this platform), folder (ending with
+// its separator, '/' or '\\'), base name and extension (with its dot), each into
+// a buffer of the given size. Any buffer may be null with size 0 to skip it.
+// Returns 0, or EINVAL for a null path or a null buffer with a size, or ERANGE
+// when a part does not fit its buffer (all buffers are then emptied).
+errno_t _splitpath_s(const char* path, char* drive, size_t driveSize, char* dir, size_t dirSize, char* fname,
+                     size_t fnameSize, char* ext, size_t extSize);
