@@ -544,7 +544,14 @@ class ExprParser {
       }
     }
   }
+  // Operators and parentheses recurse: bound them so hostile input cannot exhaust the stack.
   int64_t Unary() {
+    struct Nesting {
+      int& n;
+      explicit Nesting(int& count) : n(count) { ++n; }
+      ~Nesting() { --n; }
+    } nest(nesting_);
+    if (nesting_ > 200) Error("expression nested too deeply");
     if (IsPunct("-")) return ++pos_, -Unary();
     if (IsPunct("+")) return ++pos_, Unary();
     if (IsPunct("~")) return ++pos_, ~Unary();
@@ -605,6 +612,7 @@ class ExprParser {
   const std::map<std::string, Macro>& macros_;
   bool conditional_;
   int depth_;
+  int nesting_ = 0;
 };
 
 bool Preprocessor::EvalCondition(const std::string& directive, const std::string& arg, const SourceLine& l) {

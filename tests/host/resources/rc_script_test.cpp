@@ -142,7 +142,12 @@ TEST(RcScript, MalformedScriptsNameTheLineAndTheFault) {
       {"continued line keeps its first number", "STRINGTABLE\nBEGIN\n 1 \\\n @ \"a\"\nEND\n", 3,
        "unexpected character '@'"},
   };
-  for (const MalformedCase& c : cases) {
+  const std::string deep = "STRINGTABLE\nBEGIN\n " + std::string(100000, '(') + "1 \"a\"\nEND\n";
+  const std::string negations = "STRINGTABLE\nBEGIN\n " + std::string(100000, '-') + "1 \"a\"\nEND\n";
+  std::vector<MalformedCase> all(std::begin(cases), std::end(cases));
+  all.push_back({"deep parentheses", deep.c_str(), 3, "nested too deeply"});
+  all.push_back({"long operator chain", negations.c_str(), 3, "nested too deeply"});
+  for (const MalformedCase& c : all) {
     SCOPED_TRACE(c.what);
     try {
       ParseText(c.script);
