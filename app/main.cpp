@@ -1,2 +1,172 @@
-// bvnhost: placeholder until the host application lands.
-int main() { return 0; }
+// bvnhost: the headless host. Loads bvn_2024.dlm from its own folder and runs
+// scripts of the listener language from a file, from -e, or at a prompt.
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "app_session.h"
+#include "listener/interpreter.h"
+#include "maxapi.h"
+#include "plugapi.h"
+#include "win/resources.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::wstring Widen(const std::string& s) {
+  std::wstring w(s.size() + 1, L'\0');
+  size_t n = std::mbstowcs(w.data(), s.c_str(), w.size());
+  if (n == static_cast<size_t>(-1)) return std::wstring(s.begin(), s.end());
+  w.resize(n);
+  return w;
+}
+
+std::string Narrow(const std::wstring& w) {
+  std::string s(w.size() * 4 + 1, '\0');
+  size_t n = std::wcstombs(s.data(), w.c_str(), s.size());
+  if (n == static_cast<size_t>(-1)) return std::string(w.begin(), w.end());
+  s.resize(n);
+  return s;
+}
+
+fs::path ExecutableFolder() {
+  std::error_code ec;
+  fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? fs::current_path() : self.parent_path();
+}
+
+const char* SuperClassName(SClass_ID s) {
+  switch (s) {
+    case OSM_CLASS_ID: return "modifier";
+    case WSM_CLASS_ID: return "world-space modifier";
+    case WSM_OBJECT_CLASS_ID: return "world-space-modifier object";
+    case GEOMOBJECT_CLASS_ID: return "geometric object";
+    case SCENE_EXPORT_CLASS_ID: return "scene exporter";
+    default: return "other";
+  }
+}
+
+void ListClasses(const PluginModule& m) {
+  std::printf("%-5s %-20s %-20s %-8s %-28s %s\n", "index", "fixed name", "class name", "category",
+              "super class", "Class_ID");
+  for (size_t i = 0; i < m.classes.size(); ++i) {
+    ClassDesc* cd = m.classes[i];
+    const MCHAR* shown = cd->ClassName();
+    char id[40];
+    std::snprintf(id, sizeof id, "0x%08lX, 0x%08lX", static_cast<unsigned long>(cd->ClassID().PartA()),
+                  static_cast<unsigned long>(cd->ClassID().PartB()));
+    std::printf("%-5zu %-20s %-20s %-8s %-28s %s\n", i, Narrow(cd->InternalName()).c_str(),
+                Narrow(shown ? shown : L"(none)").c_str(), Narrow(cd->Category()).c_str(),
+                SuperClassName(cd->SuperClassID()), id);
+  }
+}
+
+// Prompt-line texts go to standard error: one updating line on a terminal.
+void PromptToStderr(const std::wstring& text) {
+  static bool tty = isatty(STDERR_FILENO);
+  if (tty)
+    std::fprintf(stderr, "\r\033[K%s", Narrow(text).c_str());
+  else
+    std::fprintf(stderr, "%s\n", Narrow(text).c_str());
+  std::fflush(stderr);
+}
+
+int RunListenerPrompt(listener::Interpreter& in) {
+  FileStream err(stderr);
+  std::string line;
+  std::printf("bvnhost listener - type an expression, or exit\n");
+  for (;;) {
+    std::printf("> ");
+    std::fflush(stdout);
+    if (!std::getline(std::cin, line) || line == "exit" || line == "quit") break;
+    try {
+      Value* v = in.Evaluate(Widen(line));
+      FileStream out(stdout);
+      if (v) {
+        v->sprin1(&out);
+        out.puts(L"\n");
+      }
+    } catch (const listener::ScriptFailure& f) {
+      std::fprintf(stderr, "%s\n", Narrow(f.message).c_str());
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::setlocale(LC_ALL, "C.UTF-8");
+  CLI::App app{"bvnhost - the headless host of the BVN modelling library"};
+  app.footer(
+      "Examples:\n"
+      "  bvnhost examples/demo.ms --out out      run a script, writing its files under out/\n"
+      "  bvnhost -e \"b = box length:10 width:10 height:10; addModifier b (K_Array numx:2.5)\"\n"
+      "  bvnhost --list-classes --lang zh-CN     the library's classes with Chinese names\n"
+      "  bvnhost                                 listener prompt (when standard input is a terminal)");
+  std::string script, expr, outDir = ".", lang, module;
+  bool listClasses = false, quiet = false;
+  app.add_option("script", script, "script file to run");
+  app.add_option("-e,--eval", expr, "expression to run");
+  app.add_option("--out", outDir, "folder the script's relative output paths go to");
+  app.add_flag("--list-classes", listClasses, "list the library's classes and exit");
+  app.add_option("--lang", lang, "user-interface language: en-US (default) or zh-CN");
+  app.add_flag("--quiet", quiet, "do not echo prompt-line texts");
+  app.add_option("--module", module, "plug-in module to load (default: bvn_2024.dlm beside bvnhost)");
+  CLI11_PARSE(app, argc, argv);
+
+  if (!lang.empty()) {
+    if (lang == "zh-CN" || lang == "zh")
+      SetHostLanguage(0x804);
+    else if (lang == "en-US" || lang == "en")
+      SetHostLanguage(0x409);
+    else {
+      std::fprintf(stderr, "bvnhost: unknown language '%s' (use en-US or zh-CN)\n", lang.c_str());
+      return 2;
+    }
+  }
+
+  fs::path modulePath = module.empty() ? ExecutableFolder() / "bvn_2024.dlm" : fs::path(module);
+  PluginModule plugin;
+  std::string error;
+  if (!HostLoadPlugin(modulePath.string(), plugin, error)) {
+    std::fprintf(stderr, "bvnhost: %s\n", error.c_str());
+    return 3;
+  }
+  if (listClasses) {
+    ListClasses(plugin);
+    return 0;
+  }
+  if (!quiet) GetHostInterface()->promptSink = PromptToStderr;
+
+  std::error_code ec;
+  fs::create_directories(outDir, ec);
+  AppSession session(fs::absolute(outDir).string());
+  listener::Interpreter in;
+  session.Install(in);
+  FileStream err(stderr);
+
+  if (!expr.empty()) return in.Run(Widen(expr), L"-e", &err) ? 0 : 1;
+  if (!script.empty()) {
+    std::ifstream f(script, std::ios::binary);
+    if (!f) {
+      std::fprintf(stderr, "bvnhost: cannot open script %s\n", script.c_str());
+      return 2;
+    }
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return in.Run(Widen(ss.str()), Widen(script), &err) ? 0 : 1;
+  }
+  if (isatty(STDIN_FILENO)) return RunListenerPrompt(in);
+  std::stringstream ss;
+  ss << std::cin.rdbuf();
+  return in.Run(Widen(ss.str()), L"stdin", &err) ? 0 : 1;
+}

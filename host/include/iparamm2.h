@@ -1,7 +1,7 @@
 // Parameter maps: a rollout bound to a parameter block, with the plug-in's dialog procedure.
 #pragma once
 #include "iparamb2.h"
-#include "win/winuser.h"
+#include "custcont.h"
 
 class ParamMap2UserDlgProc {
  public:

@@ -1,0 +1,6 @@
+// Scene functions of the host application.
+#include "app_session.h"
+
+#include "listener/interpreter.h"
+
+void AppSession::Install(listener::Interpreter& in) {}

@@ -1,0 +1,52 @@
+// The derived object: a base object with a stack of object-space modifiers, each
+// with the context the host gave it when it was applied.
+#pragma once
+#include <memory>
+#include <vector>
+
+#include "object.h"
+
+class IDerivedObject : public Object {
+ public:
+  explicit IDerivedObject(Object* base);
+  ~IDerivedObject() override;
+
+  Class_ID ClassID() override { return Class_ID(DERIVOB_CLASS_ID, 0); }
+  SClass_ID SuperClassID() override { return GEN_DERIVOB_CLASS_ID; }
+  int NumRefs() override { return 1 + static_cast<int>(mods_.size()); }
+  ReferenceTarget* GetReference(int i) override;
+  void SetReference(int i, ReferenceTarget* r) override;
+  RefResult NotifyRefChanged(const Interval&, ReferenceTarget*, PartID&, RefMessage, BOOL) override;
+  Object* FindBaseObject() override { return base_ ? base_->FindBaseObject() : nullptr; }
+  BOOL IsShapeObject() override { return base_ && base_->IsShapeObject(); }
+  SClass_ID BaseSuperClassID() { return base_ ? base_->SuperClassID() : 0; }
+
+  // Runs the base object, then each enabled modifier bottom to top. The result is a
+  // fresh object the caller owns (never the base object itself).
+  ObjectState Eval(TimeValue t) override;
+
+  // Modifiers in stack order, 0 at the bottom (applied first).
+  int NumModifiers() { return static_cast<int>(mods_.size()); }
+  Modifier* GetModifier(int i);
+  ModContext* GetModContext(int i);
+  // Adds on top of the stack; the context box is the object's box as it reaches the modifier.
+  void AddModifier(Modifier* mod, TimeValue t = 0);
+  void DeleteModifier(int i);
+  Object* GetObjRef() { return base_; }
+
+ private:
+  struct Entry {
+    Modifier* mod = nullptr;
+    std::unique_ptr<Matrix3> tm;
+    std::unique_ptr<Box3> box;
+    ModContext mc;
+  };
+  ObjectState EvalUpTo(TimeValue t, int count);
+  Object* base_ = nullptr;
+  std::vector<Entry> mods_;
+};
+
+// The node's derived object, made on first use.
+IDerivedObject* GetOrCreateDerivedObject(INode* node);
+// Object copies the pipeline hands to modifiers.
+Object* CopyPipelineObject(Object* obj);

@@ -1,0 +1,138 @@
+// K_Array: turns the object into a rectangular array of copies of itself, numx along
+// the context's X axis and numy rows of that along Y. Counts are fractional: the last
+// copy (or row) is cut by a plane, so an animated count grows the array continuously.
+// The step is edited either as an offset or as the free space between copies.
+#include "frame/block_owner.h"
+#include "frame/class_desc.h"
+#include "frame/edit_params.h"
+#include "frame/ui_helpers.h"
+#include "iparamm2.h"
+
+#define KARRAY_CLASS_ID Class_ID(0x21F028CD, 0x1F3F2B3D)
+
+enum { karray_params };
+enum { pb_numx, pb_numy, pb_ofsx, pb_ofsy, pb_gapx, pb_gapy, pb_usegap, pb_human };
+
+class KArray : public BlockOwner<Modifier> {
+ public:
+  float numx = 5.0f, numy = 1.0f, gapx = 0.0f, gapy = 0.0f, ofsx = 10.0f, ofsy = 10.0f;
+  int useGap = 1, human = 1;
+
+  KArray();
+  Class_ID ClassID() override { return KARRAY_CLASS_ID; }
+  void GetClassName(MSTR& s, bool) const override { s = L"K_Array"; }
+  const MCHAR* GetObjectName(bool) const override { return GetResString(IDS_K_ARRAY); }
+
+  ChannelMask ChannelsUsed() override { return 0xB7; }
+  ChannelMask ChannelsChanged() override { return 0x97; }
+  Interval LocalValidity(TimeValue) override { return NEVER; }
+  Class_ID InputType() override { return defObjectClassID; }
+  void ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, INode* node) override;
+
+  void BeginEditParams(IObjParam* ip, ULONG flags, Animatable* prev) override;
+  void EndEditParams(IObjParam* ip, ULONG flags, Animatable* next) override {
+    EndModifierEdit(this, GetKArrayDesc(), ip, flags, next);
+  }
+  ReferenceTarget* Clone(RemapDir& remap) override { return CloneInto(new KArray(), remap); }
+};
+
+// Space mode enables the space rows and disables the offset rows; off, the reverse.
+static void RefreshArrayRows(HWND hWnd, BOOL useGap) {
+  EnableSpinnerRow(hWnd, IDC_ARRAY_OFSX_LABEL, IDC_ARRAY_OFSX_EDIT, IDC_ARRAY_OFSX_SPIN, !useGap);
+  EnableSpinnerRow(hWnd, IDC_ARRAY_OFSY_LABEL, IDC_ARRAY_OFSY_EDIT, IDC_ARRAY_OFSY_SPIN, !useGap);
+  EnableSpinnerRow(hWnd, IDC_ARRAY_GAPX_LABEL, IDC_ARRAY_GAPX_EDIT, IDC_ARRAY_GAPX_SPIN, useGap);
+  EnableSpinnerRow(hWnd, IDC_ARRAY_GAPY_LABEL, IDC_ARRAY_GAPY_EDIT, IDC_ARRAY_GAPY_SPIN, useGap);
+}
+
+class KArrayDlgProc : public ParamMap2UserDlgProc {
+ public:
+  explicit KArrayDlgProc(KArray* m) : mod(m) {}
+  INT_PTR DlgProc(TimeValue t, IParamMap2* map, HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) override {
+    bool refresh = msg == WM_INITDIALOG || (msg == WM_COMMAND && LOWORD(wParam) == IDC_ARRAY_USEGAP);
+    if (refresh && mod->pblock) RefreshArrayRows(hWnd, mod->pblock->GetInt(pb_usegap, 0));
+    return FALSE;
+  }
+  void DeleteThis() override { delete this; }
+  KArray* mod;
+};
+
+class KArrayAccessor : public PBAccessor {
+ public:
+  void Set(PB2Value& v, ReferenceMaker* owner, ParamID id, int tabIndex, TimeValue t) override {
+    if (id != pb_usegap) return;
+    auto* mod = static_cast<KArray*>(owner);
+    IParamMap2* map = mod->pblock ? mod->pblock->GetMap() : nullptr;
+    if (map) RefreshArrayRows(map->GetHWnd(), v.i);
+  }
+};
+static KArrayAccessor karray_accessor;
+
+class KArrayClassDesc : public BvnClassDesc {
+ public:
+  KArrayClassDesc() : BvnClassDesc({_T("K_Array"), IDS_K_ARRAY, OSM_CLASS_ID, KARRAY_CLASS_ID}) {}
+  void* Create(BOOL) override { return new KArray(); }
+};
+
+ClassDesc2* GetKArrayDesc() {
+  static KArrayClassDesc desc;
+  return &desc;
+}
+
+static ParamBlockDesc2 karray_param_blk(
+    karray_params, _T("params"), 0, GetKArrayDesc(), P_AUTO_CONSTRUCT + P_AUTO_UI, 0,
+    IDD_K_ARRAY, IDS_PARAMETERS, 0, 0, nullptr,
+    pb_numx, _T("numx"), TYPE_FLOAT, P_ANIMATABLE + P_RESET_DEFAULT, 0,
+      p_default, 5.0f, p_range, 0.0f, 1000.0f,
+      p_ui, TYPE_SPINNER, EDITTYPE_FLOAT, IDC_ARRAY_NUMX_EDIT, IDC_ARRAY_NUMX_SPIN, 0.1f,
+      p_end,
+    pb_numy, _T("numy"), TYPE_FLOAT, P_ANIMATABLE + P_RESET_DEFAULT, 0,
+      p_default, 1.0f, p_range, 0.0f, 1000.0f,
+      p_ui, TYPE_SPINNER, EDITTYPE_FLOAT, IDC_ARRAY_NUMY_EDIT, IDC_ARRAY_NUMY_SPIN, 0.1f,
+      p_end,
+    pb_ofsx, _T("ofsx"), TYPE_FLOAT, P_ANIMATABLE + P_RESET_DEFAULT, 0,
+      p_default, 10.0f, p_range, -100000.0f, 100000.0f,
+      p_ui, TYPE_SPINNER, EDITTYPE_UNIVERSE, IDC_ARRAY_OFSX_EDIT, IDC_ARRAY_OFSX_SPIN, 1.0f,
+      p_end,
+    pb_ofsy, _T("ofsy"), TYPE_FLOAT, P_ANIMATABLE + P_RESET_DEFAULT, 0,
+      p_default, 10.0f, p_range, -100000.0f, 100000.0f,
+      p_ui, TYPE_SPINNER, EDITTYPE_UNIVERSE, IDC_ARRAY_OFSY_EDIT, IDC_ARRAY_OFSY_SPIN, 1.0f,
+      p_end,
+    pb_gapx, _T("gapx"), TYPE_FLOAT, P_ANIMATABLE + P_RESET_DEFAULT, 0,
+      p_default, 0.0f, p_range, -100000.0f, 100000.0f,
+      p_ui, TYPE_SPINNER, EDITTYPE_UNIVERSE, IDC_ARRAY_GAPX_EDIT, IDC_ARRAY_GAPX_SPIN, 1.0f,
+      p_end,
+    pb_gapy, _T("gapy"), TYPE_FLOAT, P_ANIMATABLE + P_RESET_DEFAULT, 0,
+      p_default, 0.0f, p_range, -100000.0f, 100000.0f,
+      p_ui, TYPE_SPINNER, EDITTYPE_UNIVERSE, IDC_ARRAY_GAPY_EDIT, IDC_ARRAY_GAPY_SPIN, 1.0f,
+      p_end,
+    pb_usegap, _T("useGap"), TYPE_BOOL, P_RESET_DEFAULT, 0,
+      p_default, TRUE,
+      p_ui, TYPE_SINGLECHEKBOX, IDC_ARRAY_USEGAP,
+      p_accessor, &karray_accessor,
+      p_end,
+    pb_human, _T("human"), TYPE_BOOL, P_RESET_DEFAULT, 0,
+      p_default, TRUE,
+      p_end,
+    p_end);
+
+KArray::KArray() { GetKArrayDesc()->MakeAutoParamBlocks(this); }
+
+void KArray::BeginEditParams(IObjParam* ip, ULONG flags, Animatable* prev) {
+  BeginModifierEdit(this, GetKArrayDesc(), ip, flags, prev);
+  if (IParamMap2* map = karray_param_blk.cd->GetParamMap(&karray_param_blk))
+    map->SetUserDlgProc(new KArrayDlgProc(this));
+}
+
+void KArray::ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, INode* node) {
+  if (!pblock) return;
+  Interval iv = FOREVER;
+  pblock->GetValue(pb_numx, t, numx, iv);
+  pblock->GetValue(pb_numy, t, numy, iv);
+  pblock->GetValue(pb_gapx, t, gapx, iv);
+  pblock->GetValue(pb_gapy, t, gapy, iv);
+  pblock->GetValue(pb_ofsx, t, ofsx, iv);
+  pblock->GetValue(pb_ofsy, t, ofsy, iv);
+  pblock->GetValue(pb_usegap, t, useGap, iv);
+  pblock->GetValue(pb_human, t, human, iv);
+  // The array itself lands with the poly-mesh slicing; until then the object passes through.
+}
