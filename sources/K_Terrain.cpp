@@ -1,0 +1,110 @@
+// K_Terrain: turns contour splines (each vertex carrying its height in z) into a
+// triangulated terrain surface computed by the worker. It computes only when the user
+// presses "Update" and then keeps delivering the cached mesh until the next update;
+// before the first update the shape passes through.
+#include "frame/block_owner.h"
+#include "frame/class_desc.h"
+#include "frame/edit_params.h"
+#include "iparamm2.h"
+
+#define KTERRAIN_CLASS_ID Class_ID(0x07DC50EA, 0x04756163)
+
+enum { kterrain_params };
+enum { pb_iteration };
+enum { kterrain_ref_pblock, kterrain_ref_mesh, kterrain_num_refs };
+
+class KTerrain : public BlockOwner<Modifier> {
+ public:
+  // The cached terrain (a triangle-mesh object), or null before the first successful update.
+  ReferenceTarget* triObj = nullptr;
+  int iteration = 10;
+  bool update = false;
+
+  KTerrain();
+  Class_ID ClassID() override { return KTERRAIN_CLASS_ID; }
+  void GetClassName(MSTR& s, bool) const override { s = L"K_Terrain"; }
+  const MCHAR* GetObjectName(bool) const override { return GetResString(IDS_K_TERRAIN); }
+
+  ChannelMask ChannelsUsed() override { return 0xB7; }
+  ChannelMask ChannelsChanged() override { return 0x97; }
+  Interval LocalValidity(TimeValue) override { return NEVER; }
+  Class_ID InputType() override { return splineShapeClassID; }
+  void ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, INode* node) override;
+
+  int NumRefs() override { return kterrain_num_refs; }
+  ReferenceTarget* GetReference(int i) override {
+    if (i == kterrain_ref_mesh) return triObj;
+    return BlockOwner::GetReference(i);
+  }
+  void SetReference(int i, ReferenceTarget* r) override {
+    if (i == kterrain_ref_mesh) triObj = r;
+    else BlockOwner::SetReference(i, r);
+  }
+  RefResult NotifyRefChanged(const Interval& iv, ReferenceTarget* hTarget, PartID& part, RefMessage message,
+                             BOOL propagate) override {
+    if (message == REFMSG_TARGET_DELETED && hTarget != pblock && hTarget == triObj) triObj = nullptr;
+    return BlockOwner::NotifyRefChanged(iv, hTarget, part, message, propagate);
+  }
+
+  // Asks for a new computation at the next evaluation.
+  void RequestUpdate() {
+    update = true;
+    NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
+  }
+
+  void BeginEditParams(IObjParam* ip, ULONG flags, Animatable* prev) override;
+  void EndEditParams(IObjParam* ip, ULONG flags, Animatable* next) override {
+    EndModifierEdit(this, GetKTerrainDesc(), ip, flags, next);
+  }
+  ReferenceTarget* Clone(RemapDir& remap) override {
+    auto* copy = new KTerrain();
+    copy->ReplaceReference(kterrain_ref_mesh, remap.CloneRef(triObj));
+    return CloneInto(copy, remap);
+  }
+};
+
+class KTerrainDlgProc : public ParamMap2UserDlgProc {
+ public:
+  explicit KTerrainDlgProc(KTerrain* m) : mod(m) {}
+  INT_PTR DlgProc(TimeValue t, IParamMap2* map, HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) override {
+    if (msg == WM_COMMAND && LOWORD(wParam) == IDC_TERRAIN_UPDATE) mod->RequestUpdate();
+    return FALSE;
+  }
+  void DeleteThis() override { delete this; }
+  KTerrain* mod;
+};
+
+class KTerrainClassDesc : public BvnClassDesc {
+ public:
+  KTerrainClassDesc() : BvnClassDesc({_T("K_Terrain"), IDS_K_TERRAIN, OSM_CLASS_ID, KTERRAIN_CLASS_ID}) {}
+  void* Create(BOOL) override { return new KTerrain(); }
+};
+
+ClassDesc2* GetKTerrainDesc() {
+  static KTerrainClassDesc desc;
+  return &desc;
+}
+
+static ParamBlockDesc2 kterrain_param_blk(
+    kterrain_params, _T("params"), 0, GetKTerrainDesc(), P_AUTO_CONSTRUCT + P_AUTO_UI, kterrain_ref_pblock,
+    IDD_K_TERRAIN, IDS_PARAMETERS, 0, 0, nullptr,
+    pb_iteration, _T("iteration"), TYPE_INT, P_RESET_DEFAULT, 0,
+      p_default, 10, p_range, 1, 100,
+      p_ui, TYPE_SPINNER, EDITTYPE_INT, IDC_TERRAIN_ITERATION_EDIT, IDC_TERRAIN_ITERATION_SPIN, 1.0f,
+      p_end,
+    p_end);
+
+KTerrain::KTerrain() { GetKTerrainDesc()->MakeAutoParamBlocks(this); }
+
+void KTerrain::BeginEditParams(IObjParam* ip, ULONG flags, Animatable* prev) {
+  BeginModifierEdit(this, GetKTerrainDesc(), ip, flags, prev);
+  if (IParamMap2* map = pblock ? pblock->GetMap() : nullptr) map->SetUserDlgProc(new KTerrainDlgProc(this));
+}
+
+void KTerrain::ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, INode* node) {
+  if (!pblock) return;
+  Interval iv = FOREVER;
+  pblock->GetValue(pb_iteration, t, iteration, iv);
+  // The worker run and the cached mesh land with the spline-shape and triangle-mesh
+  // objects; until then the shape passes through and an update request stays pending.
+}

@@ -1,0 +1,334 @@
+// K_Tile: covers a roof surface with copies of picked tile objects (cap, pan, ridge,
+// eave and drip tiles; the cap tile is required). It lays the tiles out only when the
+// user asks ("Update" in the rollout or the scripted Update) and keeps the result in
+// its per-object local data, re-delivering it at every other evaluation.
+#include "frame/block_owner.h"
+#include "frame/class_desc.h"
+#include "frame/edit_params.h"
+#include "frame/ui_helpers.h"
+#include "hold.h"
+#include "iFnPub.h"
+#include "inode.h"
+#include "iparamm2.h"
+
+#define KTILE_CLASS_ID Class_ID(0x06825DEA, 0x60DB6737)
+#define KTILE_INTERFACE_ID Interface_ID(0x107367FD, 0x3E897F99)
+
+enum { ktile_params };
+enum {
+  pb_captile, pb_pantile, pb_ridgetile, pb_eavetile, pb_driptile,
+  pb_embedh, pb_embedv, pb_capofs, pb_ridgeemb, pb_ridgeofs, pb_scale, pb_ridgesmth, pb_hshaped
+};
+enum { ktile_update };
+
+// Five roles, in the order of their node parameters; the tile copies are references
+// 1 to 5 and the picked nodes 6 to 10.
+static const int kTileRoles = 5;
+static const int kTileCopyRef = 1;
+static const int kTileNodeRef = 6;
+static const int kTilePickButtons[kTileRoles] = {IDC_TILE_PICK_CAP, IDC_TILE_PICK_PAN, IDC_TILE_PICK_RIDGE,
+                                                 IDC_TILE_PICK_EAVE, IDC_TILE_PICK_DRIP};
+
+// The host interface while the rollout is open.
+static IObjParam* ktile_ip = nullptr;
+
+// A copy of a picked tile's geometry, or null when its object is not geometry.
+// Stands in for the node conversion to a poly object until the geometry helpers offer it.
+static Object* TileCopyOfNode(INode* node, TimeValue t) {
+  if (!node) return nullptr;
+  Object* obj = node->EvalWorldState(t).obj;
+  if (!obj || obj->SuperClassID() != GEOMOBJECT_CLASS_ID) return nullptr;
+  return static_cast<Object*>(CloneRefHierarchy(obj));
+}
+
+// The stored layout of one modified object. The stored mesh joins it with the poly mesh;
+// for now it carries the request flag.
+class KTileLocalData : public LocalModData {
+ public:
+  bool changed = false;
+  // A clone never inherits a pending request.
+  LocalModData* Clone() override { return new KTileLocalData(); }
+};
+
+class KTileRestore : public RestoreObj {
+ public:
+  explicit KTileRestore(KTileLocalData* data) : ld(data), undoChanged(data->changed) {}
+  void Restore(int isUndo) override {
+    if (isUndo) redoChanged = ld->changed;
+    ld->changed = undoChanged;
+  }
+  void Redo() override { ld->changed = redoChanged; }
+  MSTR Description() override { return MSTR(L"KTileRestore"); }
+
+  KTileLocalData* ld;
+  bool undoChanged;
+  bool redoChanged = false;
+};
+
+class KTileInterface : public FPMixinInterface {
+ public:
+  virtual void Update() = 0;
+  FPInterfaceDesc* GetDesc() override;
+
+ protected:
+  FPStatus _dispatch_fn(FunctionID fid, TimeValue t, FPValue& result, FPParams* p) override {
+    if (fid != ktile_update) return FPS_NO_SUCH_FUNCTION;
+    Update();
+    return FPS_OK;
+  }
+};
+
+class KTile : public BlockOwner<Modifier>, public KTileInterface {
+ public:
+  Object* tileObj[kTileRoles] = {};  // cap, pan, ridge, eave, drip copies
+  INode* tileNode[kTileRoles] = {};
+  float embedH = 0.0f, embedV = 0.0f, capOfs = 0.0f, ridgeEmb = 0.0f, ridgeOfs = 0.0f, scale = 1.0f;
+  int ridgeSmth = 0, hshaped = 0;
+  KTileLocalData* ld;
+
+  KTile();
+  ~KTile() override { delete ld; }
+  Class_ID ClassID() override { return KTILE_CLASS_ID; }
+  void GetClassName(MSTR& s, bool) const override { s = L"K_Tile"; }
+  const MCHAR* GetObjectName(bool) const override { return GetResString(IDS_K_TILE); }
+
+  ChannelMask ChannelsUsed() override { return 0xB7; }
+  ChannelMask ChannelsChanged() override { return 0x97; }
+  Interval LocalValidity(TimeValue) override { return NEVER; }
+  Class_ID InputType() override { return defObjectClassID; }
+  void ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, INode* node) override;
+
+  int NumRefs() override { return kTileNodeRef + kTileRoles; }
+  ReferenceTarget* GetReference(int i) override {
+    if (i >= kTileNodeRef && i < kTileNodeRef + kTileRoles) return tileNode[i - kTileNodeRef];
+    if (i >= kTileCopyRef && i < kTileCopyRef + kTileRoles) return tileObj[i - kTileCopyRef];
+    return BlockOwner::GetReference(i);
+  }
+  void SetReference(int i, ReferenceTarget* r) override {
+    if (i >= kTileNodeRef && i < kTileNodeRef + kTileRoles)
+      tileNode[i - kTileNodeRef] = static_cast<INode*>(r);
+    else if (i >= kTileCopyRef && i < kTileCopyRef + kTileRoles)
+      tileObj[i - kTileCopyRef] = static_cast<Object*>(r);
+    else
+      BlockOwner::SetReference(i, r);
+  }
+  // Deleted tile copies are forgotten; picked nodes are left to the block.
+  RefResult NotifyRefChanged(const Interval& iv, ReferenceTarget* hTarget, PartID& part, RefMessage message,
+                             BOOL propagate) override {
+    if (message == REFMSG_TARGET_DELETED)
+      for (Object*& copy : tileObj)
+        if (copy == hTarget) copy = nullptr;
+    return BlockOwner::NotifyRefChanged(iv, hTarget, part, message, propagate);
+  }
+  BaseInterface* GetInterface(Interface_ID id) override {
+    if (id == KTILE_INTERFACE_ID) return static_cast<KTileInterface*>(this);
+    return BlockOwner::GetInterface(id);
+  }
+
+  void Update() override;
+  bool HasCapTile() const { return tileObj[0] != nullptr; }
+  // Drops a role's tile copy and node without touching the block or the stored layout.
+  void ClearRole(int role) {
+    ReplaceReference(kTileCopyRef + role, nullptr);
+    ReplaceReference(kTileNodeRef + role, nullptr);
+  }
+
+  void BeginEditParams(IObjParam* ip, ULONG flags, Animatable* prev) override;
+  void EndEditParams(IObjParam* ip, ULONG flags, Animatable* next) override {
+    EndModifierEdit(this, GetKTileDesc(), ip, flags, next);
+    ktile_ip = nullptr;
+  }
+  ReferenceTarget* Clone(RemapDir& remap) override;
+};
+
+// Captions tell which roles hold a tile; "Update" needs the cap tile.
+static void RefreshTileButtons(KTile* mod, HWND hWnd) {
+  for (int role = 0; role < kTileRoles; ++role)
+    MarkPickButton(hWnd, kTilePickButtons[role], mod->tileObj[role] != nullptr);
+  EnableCustButton(hWnd, IDC_TILE_UPDATE, mod->HasCapTile());
+}
+
+// A smoothed ridge has no embedding of its own.
+static void RefreshRidgeRow(HWND hWnd, BOOL ridgeSmth) {
+  EnableSpinnerRow(hWnd, IDC_TILE_RIDGEEMB_LABEL, IDC_TILE_RIDGEEMB_EDIT, IDC_TILE_RIDGEEMB_SPIN, !ridgeSmth);
+}
+
+// H-shaped pavement is laid from cap tiles alone.
+static void RefreshHShapedButtons(HWND hWnd, BOOL hshaped) {
+  EnableCustButton(hWnd, IDC_TILE_PICK_PAN, !hshaped);
+  EnableCustButton(hWnd, IDC_TILE_PICK_EAVE, !hshaped);
+  EnableCustButton(hWnd, IDC_TILE_PICK_DRIP, !hshaped);
+}
+
+static int TileRoleOfButton(int id) {
+  for (int role = 0; role < kTileRoles; ++role)
+    if (kTilePickButtons[role] == id) return role;
+  return -1;
+}
+
+class KTileDlgProc : public ParamMap2UserDlgProc {
+ public:
+  explicit KTileDlgProc(KTile* m) : mod(m) {}
+  INT_PTR DlgProc(TimeValue t, IParamMap2* map, HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) override {
+    if (msg == WM_INITDIALOG) {
+      for (int id : kTilePickButtons) EnableRightClick(hWnd, id);
+      if (mod->pblock) {
+        RefreshRidgeRow(hWnd, mod->pblock->GetInt(pb_ridgesmth, t));
+        RefreshHShapedButtons(hWnd, mod->pblock->GetInt(pb_hshaped, t));
+      }
+      RefreshTileButtons(mod, hWnd);
+      return FALSE;
+    }
+    if (msg != WM_COMMAND) return FALSE;
+    int id = LOWORD(wParam);
+    if (id == IDC_TILE_UPDATE) {
+      mod->Update();
+      return FALSE;
+    }
+    int role = TileRoleOfButton(id);
+    if (role < 0) return FALSE;
+    if (HIWORD(wParam) == BN_RIGHTCLICK)
+      OfferClear(hWnd, role);
+    else if (!IsDlgButtonChecked(hWnd, id))
+      for (int button : kTilePickButtons) UncheckButton(hWnd, button);
+    return FALSE;
+  }
+  void DeleteThis() override { delete this; }
+  KTile* mod;
+
+ private:
+  void OfferClear(HWND hWnd, int role) {
+    if (!mod->tileObj[role] && !mod->tileNode[role]) return;
+    if (ShowPopupMenu(hWnd, {MSTR(L"Clear")}) != 1) return;
+    mod->ClearRole(role);
+    RefreshTileButtons(mod, hWnd);
+  }
+};
+
+class KTileAccessor : public PBAccessor {
+ public:
+  void Set(PB2Value& v, ReferenceMaker* owner, ParamID id, int tabIndex, TimeValue t) override {
+    auto* mod = static_cast<KTile*>(owner);
+    if (id >= pb_captile && id <= pb_driptile) {
+      mod->ReplaceReference(kTileNodeRef + id, v.node);
+      if (Object* copy = TileCopyOfNode(v.node, t)) mod->ReplaceReference(kTileCopyRef + id, copy);
+    }
+    IParamMap2* map = mod->pblock ? mod->pblock->GetMap() : nullptr;
+    if (!map) return;
+    HWND hWnd = map->GetHWnd();
+    if (id == pb_ridgesmth) RefreshRidgeRow(hWnd, v.i);
+    if (id == pb_hshaped) RefreshHShapedButtons(hWnd, v.i);
+    RefreshTileButtons(mod, hWnd);
+  }
+};
+static KTileAccessor ktile_accessor;
+
+class KTileClassDesc : public BvnClassDesc {
+ public:
+  KTileClassDesc() : BvnClassDesc({_T("K_Tile"), IDS_K_TILE, OSM_CLASS_ID, KTILE_CLASS_ID}) {}
+  void* Create(BOOL) override { return new KTile(); }
+};
+
+ClassDesc2* GetKTileDesc() {
+  static KTileClassDesc desc;
+  return &desc;
+}
+
+static FPInterfaceDesc ktile_interface(
+    KTILE_INTERFACE_ID, _T("KTileInterface"), 0, GetKTileDesc(), FP_MIXIN,
+    ktile_update, _T("Update"), 0, TYPE_VOID, 0, 0,
+    p_end);
+
+FPInterfaceDesc* KTileInterface::GetDesc() { return &ktile_interface; }
+
+#define KTILE_NODE_ROW(id, name, button)                                    \
+  id, _T(name), TYPE_INODE, P_RESET_DEFAULT + P_NO_AUTO_LABELS, 0,          \
+      p_ui, TYPE_PICKNODEBUTTON, button, p_prompt, IDS_PICK_TILE_PROMPT,    \
+      p_sclassID, GEOMOBJECT_CLASS_ID, p_accessor, &ktile_accessor, p_end
+
+static ParamBlockDesc2 ktile_param_blk(
+    ktile_params, _T("params"), 0, GetKTileDesc(), P_AUTO_CONSTRUCT + P_AUTO_UI, 0,
+    IDD_K_TILE, IDS_PARAMETERS, 0, 0, nullptr,
+    KTILE_NODE_ROW(pb_captile, "capTile", IDC_TILE_PICK_CAP),
+    KTILE_NODE_ROW(pb_pantile, "panTile", IDC_TILE_PICK_PAN),
+    KTILE_NODE_ROW(pb_ridgetile, "ridgeTile", IDC_TILE_PICK_RIDGE),
+    KTILE_NODE_ROW(pb_eavetile, "eaveTile", IDC_TILE_PICK_EAVE),
+    KTILE_NODE_ROW(pb_driptile, "dripTile", IDC_TILE_PICK_DRIP),
+    pb_embedh, _T("embedH"), TYPE_FLOAT, P_RESET_DEFAULT, 0,
+      p_default, 0.0f, p_range, 0.0f, 100.0f,
+      p_ui, TYPE_SPINNER, EDITTYPE_FLOAT, IDC_TILE_EMBEDH_EDIT, IDC_TILE_EMBEDH_SPIN, 1.0f,
+      p_end,
+    pb_embedv, _T("embedV"), TYPE_FLOAT, P_RESET_DEFAULT, 0,
+      p_default, 0.0f, p_range, 0.0f, 100.0f,
+      p_ui, TYPE_SPINNER, EDITTYPE_FLOAT, IDC_TILE_EMBEDV_EDIT, IDC_TILE_EMBEDV_SPIN, 1.0f,
+      p_end,
+    pb_capofs, _T("capOfs"), TYPE_FLOAT, P_RESET_DEFAULT, 0,
+      p_default, 0.0f, p_range, 0.0f, 100.0f,
+      p_ui, TYPE_SPINNER, EDITTYPE_FLOAT, IDC_TILE_CAPOFS_EDIT, IDC_TILE_CAPOFS_SPIN, 1.0f,
+      p_end,
+    pb_ridgeemb, _T("ridgeEmb"), TYPE_FLOAT, P_RESET_DEFAULT, 0,
+      p_default, 0.0f, p_range, 0.0f, 50.0f,
+      p_ui, TYPE_SPINNER, EDITTYPE_FLOAT, IDC_TILE_RIDGEEMB_EDIT, IDC_TILE_RIDGEEMB_SPIN, 1.0f,
+      p_end,
+    pb_ridgeofs, _T("ridgeOfs"), TYPE_FLOAT, P_RESET_DEFAULT, 0,
+      p_default, 0.0f, p_range, 0.0f, 100.0f,
+      p_ui, TYPE_SPINNER, EDITTYPE_FLOAT, IDC_TILE_RIDGEOFS_EDIT, IDC_TILE_RIDGEOFS_SPIN, 1.0f,
+      p_end,
+    pb_scale, _T("scale"), TYPE_FLOAT, P_RESET_DEFAULT, 0,
+      p_default, 1.0f, p_range, 0.1f, 10.0f,
+      p_ui, TYPE_SPINNER, EDITTYPE_FLOAT, IDC_TILE_SCALE_EDIT, IDC_TILE_SCALE_SPIN, 0.1f,
+      p_end,
+    pb_ridgesmth, _T("ridgeSmth"), TYPE_BOOL, P_RESET_DEFAULT, 0,
+      p_default, FALSE,
+      p_ui, TYPE_SINGLECHEKBOX, IDC_TILE_RIDGESMTH,
+      p_accessor, &ktile_accessor,
+      p_end,
+    pb_hshaped, _T("hshaped"), TYPE_BOOL, P_RESET_DEFAULT, 0,
+      p_default, FALSE,
+      p_ui, TYPE_SINGLECHEKBOX, IDC_TILE_HSHAPED,
+      p_accessor, &ktile_accessor,
+      p_end,
+    p_end);
+
+KTile::KTile() : ld(new KTileLocalData()) { GetKTileDesc()->MakeAutoParamBlocks(this); }
+
+ReferenceTarget* KTile::Clone(RemapDir& remap) {
+  auto* copy = new KTile();
+  for (int role = 0; role < kTileRoles; ++role) {
+    copy->ReplaceReference(kTileCopyRef + role, remap.CloneRef(tileObj[role]));
+    // Picked nodes are scene objects: the copy refers to the same ones.
+    copy->ReplaceReference(kTileNodeRef + role, tileNode[role]);
+  }
+  delete copy->ld;
+  copy->ld = static_cast<KTileLocalData*>(ld->Clone());
+  return CloneInto(copy, remap);
+}
+
+void KTile::BeginEditParams(IObjParam* ip, ULONG flags, Animatable* prev) {
+  ktile_ip = ip;
+  BeginModifierEdit(this, GetKTileDesc(), ip, flags, prev);
+  if (IParamMap2* map = pblock ? pblock->GetMap() : nullptr) map->SetUserDlgProc(new KTileDlgProc(this));
+}
+
+void KTile::Update() {
+  theHold.Begin();
+  theHold.Put(new KTileRestore(ld));
+  ld->changed = true;
+  NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
+  theHold.Accept(_T("Update"));
+}
+
+void KTile::ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, INode* node) {
+  if (!pblock) return;
+  Interval iv = FOREVER;
+  pblock->GetValue(pb_embedh, t, embedH, iv);
+  pblock->GetValue(pb_embedv, t, embedV, iv);
+  pblock->GetValue(pb_capofs, t, capOfs, iv);
+  pblock->GetValue(pb_ridgeemb, t, ridgeEmb, iv);
+  pblock->GetValue(pb_ridgeofs, t, ridgeOfs, iv);
+  pblock->GetValue(pb_scale, t, scale, iv);
+  pblock->GetValue(pb_ridgesmth, t, ridgeSmth, iv);
+  pblock->GetValue(pb_hshaped, t, hshaped, iv);
+  // The tile layout and its stored result land with the poly-mesh tiling; until then
+  // the roof passes through and an update request stays pending.
+}
