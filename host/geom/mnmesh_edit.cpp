@@ -1,0 +1,254 @@
+// Poly mesh editing: edge and vertex removal, face deletion, welding.
+#include <algorithm>
+
+#include "mnmesh.h"
+
+namespace {
+
+bool ValidIndex(int i, int n) { return i >= 0 && i < n; }
+
+// Splices the corner lists of two faces across the edge at corner ia of A and ib of B:
+// A from its corner after the edge round to the edge's start, then B's corners strictly
+// between the edge's ends.
+template <class T>
+std::vector<T> SpliceCorners(const std::vector<T>& a, int ia, const std::vector<T>& b, int ib) {
+  int da = static_cast<int>(a.size()), db = static_cast<int>(b.size());
+  std::vector<T> out;
+  out.reserve(static_cast<size_t>(da + db - 2));
+  for (int k = 1; k <= da; ++k) out.push_back(a[(ia + k) % da]);
+  for (int k = 2; k < db; ++k) out.push_back(b[(ib + k) % db]);
+  return out;
+}
+
+std::vector<int> SpliceEdges(const std::vector<int>& a, int ia, const std::vector<int>& b, int ib) {
+  int da = static_cast<int>(a.size()), db = static_cast<int>(b.size());
+  std::vector<int> out;
+  out.reserve(static_cast<size_t>(da + db - 2));
+  for (int k = 1; k < da; ++k) out.push_back(a[(ia + k) % da]);
+  for (int k = 1; k < db; ++k) out.push_back(b[(ib + k) % db]);
+  return out;
+}
+
+template <class T>
+void EraseCorners(std::vector<T>& list, std::vector<int> corners) {
+  std::sort(corners.begin(), corners.end(), std::greater<int>());
+  for (int c : corners)
+    if (c >= 0 && c < static_cast<int>(list.size())) list.erase(list.begin() + c);
+}
+
+}  // namespace
+
+void* MNMesh::GetInterface(Interface_ID id) {
+  if (id == IMNMESHUTILITIES8_INTERFACE_ID) return static_cast<IMNMeshUtilities8*>(this);
+  if (id == IMNMESHUTILITIES10_INTERFACE_ID) return static_cast<IMNMeshUtilities10*>(this);
+  return nullptr;
+}
+
+// Removes "spikes" left in a face after a merge: an edge walked out and straight back.
+static void CleanSpikes(MNMesh& mesh, int ff, std::vector<std::vector<int>>& vfac,
+                        std::vector<std::vector<int>>& vedg, bool adj) {
+  bool again = true;
+  while (again) {
+    again = false;
+    MNFace& face = mesh.f[ff];
+    int d = face.deg;
+    if (d < 3) break;
+    for (int j = 0; j < d; ++j) {
+      int ed = face.edg[j];
+      if (ed < 0 || face.edg[(j + 1) % d] != ed) continue;
+      int tip = face.vtx[(j + 1) % d];
+      std::vector<int> vc{(j + 1) % d, (j + 2) % d}, ec{j, (j + 1) % d};
+      EraseCorners(face.vtx, vc);
+      EraseCorners(face.edg, ec);
+      face.deg -= 2;
+      for (int mp = -NUM_HIDDENMAPS; mp < mesh.MNum(); ++mp) {
+        MNMap* map = mesh.M(mp);
+        if (map->GetFlag(MN_DEAD) || ff >= map->numf) continue;
+        EraseCorners(map->f[ff].tv, vc);
+        map->f[ff].deg = static_cast<int>(map->f[ff].tv.size());
+      }
+      mesh.e[ed].SetFlag(MN_DEAD);
+      int other = mesh.e[ed].OtherVert(tip);
+      if (adj) {
+        auto drop = [](std::vector<int>& l, int x) {
+          auto it = std::find(l.begin(), l.end(), x);
+          if (it != l.end()) l.erase(it);
+        };
+        drop(vedg[tip], ed);
+        drop(vedg[other], ed);
+        if (face.VertIndex(tip) < 0) drop(vfac[tip], ff);
+        if (vedg[tip].empty() && vfac[tip].empty()) mesh.v[tip].SetFlag(MN_DEAD);
+      }
+      again = true;
+      break;
+    }
+  }
+  if (mesh.f[ff].deg < 3) mesh.f[ff].SetFlag(MN_DEAD);
+}
+
+bool MNMesh::RemoveEdge(int edge) {
+  if (!ValidIndex(edge, nume) || e[edge].GetFlag(MN_DEAD)) return false;
+  FillInMesh();
+  EnsureVertAdjacency();
+  MNEdge& ed = e[edge];
+  int fa = ed.f1, fb = ed.f2;
+  if (!ValidIndex(fa, numf) || !ValidIndex(fb, numf) || fa == fb) return false;
+  MNFace &A = f[fa], &B = f[fb];
+  int ia = A.EdgeIndex(edge), ib = B.EdgeIndex(edge);
+  if (ia < 0 || ib < 0) return false;
+  int u = A.vtx[ia], w = A.vtx[(ia + 1) % A.deg];
+  if (B.vtx[ib] != w || B.vtx[(ib + 1) % B.deg] != u) return false;  // faces wound inconsistently
+
+  for (int mp = -NUM_HIDDENMAPS; mp < MNum(); ++mp) {
+    MNMap* map = M(mp);
+    if (map->GetFlag(MN_DEAD) || fa >= map->numf || fb >= map->numf) continue;
+    MNMapFace& ma = map->f[fa];
+    ma.tv = SpliceCorners(ma.tv, ia, map->f[fb].tv, ib);
+    ma.deg = static_cast<int>(ma.tv.size());
+    map->f[fb].SetSize(0);
+  }
+  std::vector<int> nv = SpliceCorners(A.vtx, ia, B.vtx, ib);
+  std::vector<int> ne = SpliceEdges(A.edg, ia, B.edg, ib);
+  for (int x : B.edg)
+    if (x != edge && ValidIndex(x, nume)) e[x].ReplaceFace(fb, fa);
+  for (int x : B.vtx) {
+    AdjRemove(vfac_[x], fb);
+    AdjAdd(vfac_[x], fa);
+  }
+  A.vtx = std::move(nv);
+  A.edg = std::move(ne);
+  A.deg = static_cast<int>(A.vtx.size());
+  B.SetDeg(0);
+  B.SetFlag(MN_DEAD);
+  ed.SetFlag(MN_DEAD);
+  AdjRemove(vedg_[u], edge);
+  AdjRemove(vedg_[w], edge);
+  CleanSpikes(*this, fa, vfac_, vedg_, true);
+  return true;
+}
+
+bool MNMesh::RemoveVertex(int vertex) {
+  if (!ValidIndex(vertex, numv) || v[vertex].GetFlag(MN_DEAD)) return false;
+  FillInMesh();
+  EnsureVertAdjacency();
+  if (vedg_[vertex].size() >= 3) {
+    // Merge the faces around the vertex by removing its inner edges.
+    bool removed = true;
+    while (removed && !v[vertex].GetFlag(MN_DEAD)) {
+      removed = false;
+      std::vector<int> around = vedg_[vertex];
+      for (int ee : around) {
+        if (e[ee].GetFlag(MN_DEAD) || e[ee].f2 < 0 || e[ee].f1 == e[ee].f2) continue;
+        if (RemoveEdge(ee)) { removed = true; break; }
+      }
+    }
+    if (v[vertex].GetFlag(MN_DEAD)) return true;
+  }
+  std::vector<int> edges = vedg_[vertex];
+  std::vector<int> faces = vfac_[vertex];
+  if (edges.empty()) {
+    if (!faces.empty()) return false;
+    v[vertex].SetFlag(MN_DEAD);
+    return true;
+  }
+  if (edges.size() == 1) {
+    for (int ff : faces) CleanSpikes(*this, ff, vfac_, vedg_, true);
+    if (!vedg_[vertex].empty()) return false;
+    v[vertex].SetFlag(MN_DEAD);
+    return true;
+  }
+  if (edges.size() != 2) return false;
+  // Two edges: the faces lose the corner and the edges become one.
+  int keep = std::min(edges[0], edges[1]), drop = std::max(edges[0], edges[1]);
+  for (int ff : faces) {
+    const MNFace& face = f[ff];
+    int j = face.VertIndex(vertex);
+    int prev = face.edg[(j + face.deg - 1) % face.deg], next = face.edg[j];
+    bool bothEdges = (prev == keep && next == drop) || (prev == drop && next == keep);
+    if (!bothEdges || face.deg <= 3) return false;
+  }
+  for (int ff : faces) {
+    MNFace& face = f[ff];
+    int j = face.VertIndex(vertex);
+    int pj = (j + face.deg - 1) % face.deg;
+    face.edg[pj] = keep;
+    EraseCorners(face.edg, {j});
+    EraseCorners(face.vtx, {j});
+    face.deg -= 1;
+    for (int mp = -NUM_HIDDENMAPS; mp < MNum(); ++mp) {
+      MNMap* map = M(mp);
+      if (map->GetFlag(MN_DEAD) || ff >= map->numf) continue;
+      EraseCorners(map->f[ff].tv, {j});
+      map->f[ff].deg = static_cast<int>(map->f[ff].tv.size());
+    }
+  }
+  int a = e[keep].OtherVert(vertex), b = e[drop].OtherVert(vertex);
+  MNEdge& k = e[keep];
+  // Orient the joined edge along its first face's winding.
+  const MNFace& f1 = f[k.f1];
+  int c = f1.EdgeIndex(keep);
+  k.v1 = f1.vtx[c];
+  k.v2 = f1.vtx[(c + 1) % f1.deg];
+  (void)a;
+  e[drop].SetFlag(MN_DEAD);
+  AdjRemove(vedg_[b], drop);
+  AdjAdd(vedg_[b], keep);
+  vedg_[vertex].clear();
+  vfac_[vertex].clear();
+  v[vertex].SetFlag(MN_DEAD);
+  return true;
+}
+
+void MNMesh::DeleteFlaggedFaces(DWORD deathflags, DWORD) {
+  std::vector<char> used(static_cast<size_t>(numv), 0);
+  for (MNFace& face : f) {
+    if (face.GetFlag(MN_DEAD)) continue;
+    if (face.ExportFlags() & deathflags) { face.SetFlag(MN_DEAD); continue; }
+    for (int x : face.vtx)
+      if (ValidIndex(x, numv)) used[x] = 1;
+  }
+  auto live = [&](int ff) { return ValidIndex(ff, numf) && !f[ff].GetFlag(MN_DEAD); };
+  for (MNEdge& ed : e) {
+    if (ed.GetFlag(MN_DEAD)) continue;
+    if (!live(ed.f1)) ed.f1 = -1;
+    if (!live(ed.f2)) ed.f2 = -1;
+    if (ed.f1 < 0 && ed.f2 >= 0) ed.Invert();
+    if (ed.f1 < 0) ed.SetFlag(MN_DEAD);
+  }
+  for (int i = 0; i < numv; ++i)
+    if (!used[i]) v[i].SetFlag(MN_DEAD);
+  DropVertAdjacency();
+}
+
+// Joins vertex b into a at their midpoint; faces lose the corner they shared along an a-b
+// edge and die below three corners.
+bool MNMesh::WeldVerts(int a, int b) {
+  if (a == b || !ValidIndex(a, numv) || !ValidIndex(b, numv)) return false;
+  if (v[a].GetFlag(MN_DEAD) || v[b].GetFlag(MN_DEAD)) return false;
+  EnsureVertAdjacency();
+  v[a].p = (v[a].p + v[b].p) * 0.5f;
+  std::vector<int> faces = vfac_[b];
+  for (int ff : faces) {
+    MNFace& face = f[ff];
+    face.ReplaceVert(b, a);
+    std::vector<int> repeat;
+    for (int j = 0; j < face.deg; ++j)
+      if (face.vtx[j] == face.vtx[(j + 1) % face.deg]) repeat.push_back((j + 1) % face.deg);
+    if (repeat.empty()) continue;
+    EraseCorners(face.vtx, repeat);
+    face.deg = static_cast<int>(face.vtx.size());
+    face.edg.assign(static_cast<size_t>(face.deg), -1);
+    for (int mp = -NUM_HIDDENMAPS; mp < MNum(); ++mp) {
+      MNMap* map = M(mp);
+      if (map->GetFlag(MN_DEAD) || ff >= map->numf) continue;
+      EraseCorners(map->f[ff].tv, repeat);
+      map->f[ff].deg = static_cast<int>(map->f[ff].tv.size());
+    }
+    if (face.deg < 3) face.SetFlag(MN_DEAD);
+  }
+  v[b].SetFlag(MN_DEAD);
+  bool filled = GetFlag(MN_MESH_FILLED_IN);
+  InvalidateTopoCache();
+  if (filled) FillInMesh();
+  return true;
+}
