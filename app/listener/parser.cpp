@@ -19,6 +19,12 @@ bool SameWord(const std::wstring& a, const wchar_t* b) {
 const wchar_t* const kReserved[] = {L"if",    L"then",  L"else",  L"for",   L"in",     L"to",  L"by",
                                     L"do",    L"while", L"collect", L"and", L"or",     L"not", L"as",
                                     L"local", L"global", L"where"};
+// Words of the full language that this subset does not read; naming them
+// beats a puzzling error further on.
+const wchar_t* const kUnsupported[] = {L"fn", L"function", L"mapped", L"struct", L"case", L"of", L"try",
+                                       L"catch", L"throw", L"exit", L"continue", L"return", L"with", L"at",
+                                       L"on", L"rollout", L"utility", L"plugin", L"animate", L"coordsys",
+                                       L"about", L"macroScript", L"persistent", L"rcmenu", L"tool"};
 const wchar_t* const kConstants[] = {L"true", L"false", L"undefined", L"ok", L"unsupplied"};
 
 // Nesting deeper than this is refused rather than overflowing the stack.
@@ -47,11 +53,17 @@ class Parser {
   }
   static bool IsPunct(const Token& t, const wchar_t* p) { return t.kind == TokenKind::Punct && t.text == p; }
   static bool IsWord(const Token& t, const wchar_t* w) { return t.kind == TokenKind::Identifier && SameWord(t.text, w); }
+  static bool IsUnsupported(const Token& t) {
+    if (t.kind != TokenKind::Identifier) return false;
+    for (const wchar_t* w : kUnsupported)
+      if (SameWord(t.text, w)) return true;
+    return false;
+  }
   static bool IsReserved(const Token& t) {
     if (t.kind != TokenKind::Identifier) return false;
     for (const wchar_t* w : kReserved)
       if (SameWord(t.text, w)) return true;
-    return false;
+    return IsUnsupported(t);
   }
   bool AcceptPunct(const wchar_t* p) {
     if (!IsPunct(Peek(), p)) return false;
@@ -311,8 +323,7 @@ class Parser {
 
   // ---- calls and operands ----
   bool IsKeywordArg() const {
-    return Peek().kind == TokenKind::Identifier && !IsReserved(Peek()) && IsPunct(Peek(1), L":") &&
-           !Peek(1).space_before;
+    return Peek().kind == TokenKind::Identifier && IsPunct(Peek(1), L":") && !Peek(1).space_before;
   }
   bool IsArgStart() const {
     const Token& t = Peek();
@@ -320,7 +331,7 @@ class Parser {
       case TokenKind::Integer: case TokenKind::Float: case TokenKind::String:
       case TokenKind::NameLit: case TokenKind::Path:
         return true;
-      case TokenKind::Identifier: return !IsReserved(t);
+      case TokenKind::Identifier: return !IsReserved(t) || IsKeywordArg();
       case TokenKind::Punct:
         // "f [1,2,3]" passes a point; "a[1]" indexes.
         // "f -1" passes a negative number; "a - 1" and "a-1" subtract.
@@ -439,6 +450,8 @@ class Parser {
                                      NodeKind::Unsupplied};
     for (size_t i = 0; i < std::size(kConstants); ++i)
       if (SameWord(t.text, kConstants[i])) return Make(kinds[i], Next());
+    if (IsUnsupported(t))
+      throw SyntaxError{L"-- Syntax error: \"" + t.text + L"\" is not part of the listener's language", t.line};
     if (IsReserved(t)) Fail(t, L"<factor>");
     auto n = Make(NodeKind::Var, Next());
     n->text = t.text;
@@ -491,5 +504,15 @@ class Parser {
 }  // namespace
 
 NodePtr Parse(const std::wstring& source) { return Parser(Tokenize(source)).Program(); }
+
+bool NeedsMoreInput(const std::wstring& source) {
+  try {
+    Parse(source);
+    return false;
+  } catch (const SyntaxError& e) {
+    return e.message.find(L"at end of script") != std::wstring::npos ||
+           e.message.find(L"unterminated") != std::wstring::npos;
+  }
+}
 
 }  // namespace listener

@@ -186,6 +186,7 @@ TEST_F(Listener, CallsPassPositionalAndKeywordArguments) {
       {L"arr = #(5, 6); print arr[2]", L"6\n"},
       {L"print (echo())", L"\"\"\n"},
       {L"print (tst.strict 1 key:2)", L"1\n"},
+      {L"print (echo on:true for:1)", L"\"on=true for=1 \"\n"},  // any word names a keyword
       {L"tst.strict 1 2", L"1: -- Argument count error: tst.strict wanted 1, got 2"},
       {L"print (sin 90); print (abs -3); print (mod 7 3); print (sqrt 16)", L"1.0\n3\n1\n4.0\n"});
 }
@@ -264,6 +265,8 @@ TEST_F(Listener, ErrorsNameTheirLineAndStopTheScript) {
       {L"5 6", L"1: -- Type error: Call needs function or class, got: 5"},
       {L"print #{0}", L"1: -- Runtime error: bit array items must be positive ranges, got: 0"},
       {L"print 99999999999999999999", L"1: -- Syntax error: number too large: 99999999999999999999"},
+      {L"fn twice x = x * 2", L"1: -- Syntax error: \"fn\" is not part of the listener's language"},
+      {L"x = 1\ntry (print x) catch ()", L"2: -- Syntax error: \"try\" is not part of the listener's language"},
       {L"print 1.2.3", L"1: -- Syntax error: at 1.2.., bad number"},
       {L"x = 5; print (x -1)", L"1: -- Type error: Call needs function or class, got: 5"},
       {L"x = 5; print (x - 1); print (x-1)", L"4\n4\n"});
@@ -283,6 +286,18 @@ TEST_F(Listener, VariablesPersistBetweenEvaluationsAndSurviveCollection) {
   EXPECT_LT(Collector::live_count(), before + 100);  // loop garbage is collected as it runs
   EXPECT_EQ(Run(L"print keep"), L"#(1, #(2, 3))\n");
   EXPECT_EQ(sprin1_string(interp.GetVariable(L"KEEP")), L"#(1, #(2, 3))");
+}
+
+TEST(ListenerParser, TellsAPromptWhenALineIsUnfinished) {
+  struct {
+    const wchar_t* text;
+    bool more;
+  } cases[] = {
+      {L"print 1", false},      {L"(\n print 1", true}, {L"x = #(1,", true},  {L"if a then", true},
+      {L"s = \"abc", true},     {L"/* note", true},      {L"x = 1 +", true},    {L"print )", false},
+      {L"for i in 1 to 3 do", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(listener::NeedsMoreInput(c.text), c.more) << testing::PrintToString(std::wstring(c.text));
 }
 
 TEST(ListenerParser, RefusesNestingTooDeepForTheStack) {
