@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
 #include <set>
 
 #include "rc_script.h"
@@ -198,6 +200,46 @@ TEST(ModuleResources, StringTableHoldsTheNamedEntriesInBothLanguages) {
     EXPECT_NE(zh.strings.at(id), text);
   }
   EXPECT_EQ(zh.strings.size(), english.size());
+}
+
+// Every control a parameter binds to exists in its class rollout with the kind
+// the binding needs, and every string a parameter names (its pick prompt) exists.
+TEST(ModuleResources, ParameterControlsExistWithTheKindTheirBindingNeeds) {
+  std::ifstream in(std::string(BVN_TEST_DATA) + "/param_tables.json");
+  ASSERT_TRUE(in.good());
+  const nlohmann::json tables = nlohmann::json::parse(in);
+  const rc::Language& en = ModuleScript().languages.at(0x409);
+  const std::map<std::string, ResControlKind> controlKind = {{"checkbox", K::CheckBox},
+                                                             {"radio", K::RadioButton},
+                                                             {"pickbutton", K::PickButton},
+                                                             {"bitmapbutton", K::CustButton}};
+  size_t classes = 0;
+  for (const RolloutSpec& spec : Rollouts()) {
+    SCOPED_TRACE(spec.cls);
+    ASSERT_TRUE(tables.contains(spec.cls));
+    ++classes;
+    const rc::Dialog& dialog = en.dialogs.at(spec.dialogId);
+    auto kindOf = [&](int id) {
+      const rc::Control* c = FindControl(dialog, Want{id, K::Other, nullptr});
+      return c != nullptr ? c->kind : K::Other;
+    };
+    for (const nlohmann::json& param : tables[spec.cls]) {
+      SCOPED_TRACE(param["name"].get<std::string>());
+      const std::string ui = param["ui"];
+      if (ui == "spinner") {
+        EXPECT_EQ(kindOf(param["edit"]), K::Edit);
+        EXPECT_EQ(kindOf(param["spinner"]), K::Spinner);
+      } else if (ui != "none") {
+        ASSERT_EQ(controlKind.count(ui), 1u) << ui;
+        ASSERT_FALSE(param["controls"].empty());
+        for (int id : param["controls"]) EXPECT_EQ(kindOf(id), controlKind.at(ui)) << id;
+      }
+      if (!param["prompt"].is_null()) {
+        EXPECT_EQ(en.strings.count(param["prompt"].get<uint32_t>()), 1u);
+      }
+    }
+  }
+  EXPECT_EQ(tables.size(), classes);
 }
 
 // ---------------------------------------------------------------------------
