@@ -23,6 +23,7 @@ constexpr long long kMaxPixels = 1LL << 30;
 constexpr WORD kOpaque = 65535;
 
 BitmapManager theManagerObject;
+thread_local std::string lastErrorOfThread;
 
 std::string WideToUtf8(const std::wstring& w) {
   std::string out;
@@ -267,9 +268,12 @@ BMMRES Bitmap::Close(BitmapInfo* bi, int) {
 // ---------------------------------------------------------------------------------------------
 // BitmapManager
 
+const std::string& BitmapManager::LastError() const { return lastErrorOfThread; }
+void BitmapManager::SetLastError(std::string text) { lastErrorOfThread = std::move(text); }
+
 Bitmap* BitmapManager::Load(BitmapInfo* bi, BMMRES* status) {
   auto fail = [&](BMMRES code, std::string text) -> Bitmap* {
-    lastError_ = std::move(text);
+    lastErrorOfThread = std::move(text);
     if (status) *status = code;
     return nullptr;
   };
@@ -308,7 +312,7 @@ Bitmap* BitmapManager::Load(BitmapInfo* bi, BMMRES* status) {
 
 Bitmap* BitmapManager::Create(BitmapInfo* bi) {
   if (!bi || !SizeIsSane(bi->Width(), bi->Height())) {
-    lastError_ = "bitmap size out of range";
+    lastErrorOfThread = "bitmap size out of range";
     return nullptr;
   }
   return new Bitmap(bi->Width(), bi->Height(), bi->Type(), bi->Flags());

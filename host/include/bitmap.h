@@ -152,7 +152,7 @@ class Bitmap {
   std::vector<std::wstring> openOutputs_;
 };
 
-// Loads and creates bitmaps. The last error text says why a call failed.
+// Loads and creates bitmaps; loads may run on several threads at once.
 class BitmapManager {
  public:
   // Loads the file named by bi; fills bi's size, type, flags and gamma.
@@ -161,11 +161,9 @@ class BitmapManager {
   // A new black, transparent bitmap of bi's size, type and flags.
   Bitmap* Create(BitmapInfo* bi);
   Bitmap* Create(BitmapInfo& bi) { return Create(&bi); }
-  const std::string& LastError() const { return lastError_; }
-  void SetLastError(std::string text) { lastError_ = std::move(text); }
-
- private:
-  std::string lastError_;
+  // Why the calling thread's last load, create or write failed.
+  const std::string& LastError() const;
+  void SetLastError(std::string text);
 };
 
 extern BitmapManager* TheManager;

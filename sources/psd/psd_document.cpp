@@ -1,5 +1,7 @@
 #include "psd/psd_document.h"
 
+#include "engines/utf8.h"
+
 #include <algorithm>
 #include <functional>
 #include <thread>
@@ -49,44 +51,17 @@ LayerPlanes<T> SplitChannels(const Bitmap& bitmap, ToSample toSample) {
   return out;
 }
 
-void AppendUtf8(std::string& out, uint32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-uint32_t ValidCodePoint(wchar_t wc) {
-  const auto c = static_cast<uint32_t>(wc);
-  return (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) ? 0xFFFD : c;
-}
-
 }  // namespace
 
 uint32_t PsdBitsOfBitmap(const Bitmap& bitmap) { return static_cast<uint32_t>(BitsOfType(bitmap.Type())); }
 
 // The system code page of this host is UTF-8.
-std::string PsdDocument::CodePageName(const std::wstring& name) {
-  std::string out;
-  for (wchar_t wc : name) AppendUtf8(out, ValidCodePoint(wc));
-  return out;
-}
+std::string PsdDocument::CodePageName(const std::wstring& name) { return bvn::WideToUtf8(name); }
 
 std::u16string PsdDocument::Utf16Name(const std::wstring& name) {
   std::u16string out;
   for (wchar_t wc : name) {
-    const uint32_t c = ValidCodePoint(wc);
+    const uint32_t c = bvn::ValidCodePoint(wc);
     if (c < 0x10000) {
       out += static_cast<char16_t>(c);
     } else {

@@ -10,6 +10,11 @@
 
 namespace fs = std::filesystem;
 
+// libpng's error jump skips a string OpenImageIO's PNG reader holds, on truncated files only.
+// The suppression needs whole stacks, which the fast unwinder does not give through libstdc++.
+extern "C" const char* __lsan_default_suppressions() { return "leak:PngReadCallback\n"; }
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+
 namespace {
 
 struct BitmapDeleter {
