@@ -16,7 +16,7 @@ uint64_t PairKey(int a, int b) { return (uint64_t(uint32_t(a)) << 32) | uint32_t
 // The faces around a vertex in rotation order: face i leaves the vertex along out[i], which
 // leads into face i + 1. An open fan starts after a border edge and ends at one.
 struct Fan {
-  std::vector<int> faces, corners, out;
+  std::vector<int> faces, corners, in, out;
   bool closed = false;
   std::vector<int> sector;         // per fan face
   std::vector<int> copyOfSector;   // vertex standing for each sector
@@ -83,6 +83,7 @@ bool EdgeSplitter::BuildFan(int v, Fan& fan) {
     fan.corners.push_back(j);
     int eo = m_.f[cur].edg[j];
     fan.out.push_back(eo);
+    fan.in.push_back(inEdge(cur, j));
     if (eo < 0) return false;
     int next = m_.e[eo].OtherFace(cur);
     if (next < 0) break;
@@ -264,9 +265,8 @@ void EdgeSplitter::SetDirections(MNChamferData* mcd, Tab<Point3>* upDir) {
       std::vector<int> rails, bounds;
       for (int i = 0; i < k; ++i) {
         if (fan.sector[i] != static_cast<int>(s)) continue;
-        const MNFace& fc = m_.f[fan.faces[i]];
-        int j = fan.corners[i];
-        for (int ee : {fc.edg[(j + fc.deg - 1) % fc.deg], fc.edg[j]}) {
+        for (int ee : {fan.in[i], fan.out[i]}) {
+          if (ee < 0) continue;
           auto& list = IsSplitEdge(ee) ? bounds : rails;
           if (std::find(list.begin(), list.end(), ee) == list.end()) list.push_back(ee);
         }
@@ -441,8 +441,8 @@ bool EdgeSplitter::Run(MNChamferData* mcd, Tab<Point3>* upDir) {
     }
   }
   (void)numf0;
+  SetDirections(mcd, upDir);  // reads the old edges, so before they are rebuilt
   RebuildEdges(nume0, oldEdges);
-  SetDirections(mcd, upDir);
   return true;
 }
 

@@ -1,5 +1,9 @@
 // Poly mesh editing: edge and vertex removal, face deletion, welding.
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <numeric>
+#include <unordered_map>
 
 #include "mnmesh.h"
 
@@ -57,15 +61,20 @@ static void CleanSpikes(MNMesh& mesh, int ff, std::vector<std::vector<int>>& vfa
       int ed = face.edg[j];
       if (ed < 0 || face.edg[(j + 1) % d] != ed) continue;
       int tip = face.vtx[(j + 1) % d];
-      std::vector<int> vc{(j + 1) % d, (j + 2) % d}, ec{j, (j + 1) % d};
-      EraseCorners(face.vtx, vc);
-      EraseCorners(face.edg, ec);
+      // Turn the spike's start to corner 0 so that dropping two corners keeps every edge
+      // beside the corner it starts from.
+      std::rotate(face.vtx.begin(), face.vtx.begin() + j, face.vtx.end());
+      std::rotate(face.edg.begin(), face.edg.begin() + j, face.edg.end());
+      EraseCorners(face.vtx, {1, 2});
+      EraseCorners(face.edg, {0, 1});
       face.deg -= 2;
       for (int mp = -NUM_HIDDENMAPS; mp < mesh.MNum(); ++mp) {
         MNMap* map = mesh.M(mp);
-        if (map->GetFlag(MN_DEAD) || ff >= map->numf) continue;
-        EraseCorners(map->f[ff].tv, vc);
-        map->f[ff].deg = static_cast<int>(map->f[ff].tv.size());
+        if (map->GetFlag(MN_DEAD) || ff >= map->numf || map->f[ff].deg != d) continue;
+        std::vector<int>& tv = map->f[ff].tv;
+        std::rotate(tv.begin(), tv.begin() + j, tv.end());
+        EraseCorners(tv, {1, 2});
+        map->f[ff].deg = static_cast<int>(tv.size());
       }
       mesh.e[ed].SetFlag(MN_DEAD);
       int other = mesh.e[ed].OtherVert(tip);
@@ -250,5 +259,83 @@ bool MNMesh::WeldVerts(int a, int b) {
   bool filled = GetFlag(MN_MESH_FILLED_IN);
   InvalidateTopoCache();
   if (filled) FillInMesh();
+  return true;
+}
+
+namespace {
+
+int FindRoot(std::vector<int>& parent, int x) {
+  while (parent[x] != x) x = parent[x] = parent[parent[x]];
+  return x;
+}
+
+}  // namespace
+
+bool MNMesh::WeldBorderVerts(float thresh, DWORD flag) {
+  if (!(thresh >= 0.0f)) return false;
+  FillInMesh();
+  std::vector<char> border(static_cast<size_t>(numv), 0);
+  for (const MNEdge& ed : e) {
+    if (ed.GetFlag(MN_DEAD) || ed.f2 >= 0) continue;
+    border[ed.v1] = border[ed.v2] = 1;
+  }
+  // Candidates hashed into cells of the threshold's size; neighbours are in adjacent cells.
+  const float cell = std::max(thresh, 1e-6f);
+  auto cellKey = [](int64_t x, int64_t y, int64_t z) {
+    return uint64_t(x * 73856093) ^ uint64_t(y * 19349663) ^ uint64_t(z * 83492791);
+  };
+  std::unordered_multimap<uint64_t, int> grid;
+  std::vector<int> parent(static_cast<size_t>(numv));
+  std::iota(parent.begin(), parent.end(), 0);
+  bool any = false;
+  for (int i = 0; i < numv; ++i) {
+    if (!border[i] || v[i].GetFlag(MN_DEAD) || !v[i].GetFlag(flag)) continue;
+    const Point3& p = v[i].p;
+    int64_t cx = int64_t(std::floor(p.x / cell)), cy = int64_t(std::floor(p.y / cell)), cz = int64_t(std::floor(p.z / cell));
+    for (int64_t dx = -1; dx <= 1; ++dx)
+      for (int64_t dy = -1; dy <= 1; ++dy)
+        for (int64_t dz = -1; dz <= 1; ++dz) {
+          auto range = grid.equal_range(cellKey(cx + dx, cy + dy, cz + dz));
+          for (auto it = range.first; it != range.second; ++it) {
+            if (Length(v[it->second].p - p) > thresh) continue;
+            int a = FindRoot(parent, it->second), b = FindRoot(parent, i);
+            if (a != b) { parent[b] = a; any = true; }
+          }
+        }
+    grid.emplace(cellKey(cx, cy, cz), i);
+  }
+  if (!any) return false;
+  std::vector<Point3> sum(static_cast<size_t>(numv), Point3(0.0f, 0.0f, 0.0f));
+  std::vector<int> count(static_cast<size_t>(numv), 0);
+  for (int i = 0; i < numv; ++i) {
+    int r = FindRoot(parent, i);
+    sum[r] += v[i].p;
+    ++count[r];
+  }
+  for (int i = 0; i < numv; ++i) {
+    int r = FindRoot(parent, i);
+    if (r != i) v[i].SetFlag(MN_DEAD);
+    else if (count[i] > 1) v[i].p = sum[i] / float(count[i]);
+  }
+  for (int ff = 0; ff < numf; ++ff) {
+    MNFace& face = f[ff];
+    if (face.GetFlag(MN_DEAD)) continue;
+    for (int& x : face.vtx) x = FindRoot(parent, x);
+    std::vector<int> repeat;
+    for (int j = 0; j < face.deg; ++j)
+      if (face.vtx[j] == face.vtx[(j + 1) % face.deg]) repeat.push_back((j + 1) % face.deg);
+    if (repeat.empty()) continue;
+    EraseCorners(face.vtx, repeat);
+    face.deg = static_cast<int>(face.vtx.size());
+    for (int mp = -NUM_HIDDENMAPS; mp < MNum(); ++mp) {
+      MNMap* map = M(mp);
+      if (map->GetFlag(MN_DEAD) || ff >= map->numf) continue;
+      EraseCorners(map->f[ff].tv, repeat);
+      map->f[ff].deg = static_cast<int>(map->f[ff].tv.size());
+    }
+    if (face.deg < 3) face.SetFlag(MN_DEAD);
+  }
+  InvalidateTopoCache();
+  FillInMesh();
   return true;
 }

@@ -295,6 +295,9 @@ class MNMesh : public FlagUser, public IMNMeshUtilities8, public IMNMeshUtilitie
   bool RemoveVertex(int vertex);  // merges the faces around the vertex (joins its two edges)
   void DeleteFlaggedFaces(DWORD deathflags, DWORD nvCopyFlags = 0);
   bool WeldVerts(int a, int b);
+  // Welds flagged vertices on open borders that lie within thresh of each other into one
+  // (at their mean). Faces that fold to fewer than three corners go. True if any welded.
+  bool WeldBorderVerts(float thresh, DWORD flag = MN_SEL);
   bool ExtrudeFaces(DWORD flag = MN_SEL);  // each flagged face by itself
   bool ExtrudeFaceClusters(MNFaceClusters& fclust);
   bool ExtrudeFaceCluster(MNFaceClusters& fclust, int cl);
