@@ -1,0 +1,206 @@
+// Triangle meshes and their conversions with poly meshes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "fixtures.h"
+#include "mesh.h"
+#include "mnmesh.h"
+
+using namespace geomtest;
+
+namespace {
+
+Mesh TwoTriangles(Point3 offset) {
+  Mesh m;
+  m.setNumVerts(4);
+  m.verts = {Point3(0, 0, 0) + offset, Point3(1, 0, 0) + offset, Point3(1, 1, 0) + offset, Point3(0, 1, 0) + offset};
+  m.setNumFaces(2);
+  m.faces[0].setVerts(0, 1, 2);
+  m.faces[1].setVerts(0, 2, 3);
+  m.faces[0].setEdgeVisFlags(1, 1, 0);  // the diagonal 2-0 is hidden
+  m.faces[1].setEdgeVisFlags(0, 1, 1);
+  return m;
+}
+
+float TriangleArea(const Mesh& m, int f) { return m.FaceNormal(f, false).Length() * 0.5f; }
+
+TEST(Mesh, SizesMapsSelectionsAndCopies) {
+  Mesh m = TwoTriangles(Point3(0, 0, 0));
+  m.faces[1].setMatID(5);
+  m.faces[1].smGroup = 3;
+  EXPECT_EQ(m.faces[1].getMatID(), 5);
+  EXPECT_FALSE(m.faces[1].getEdgeVis(0));
+  EXPECT_TRUE(m.faces[1].getEdgeVis(1));  // the id and the visibility share the flags word
+  EXPECT_EQ(m.edgeSel.GetSize(), 6);
+  EXPECT_FALSE(m.mapSupport(1));
+  m.setMapSupport(1);
+  m.setNumMapVerts(1, 4);
+  EXPECT_EQ(m.Map(1).fnum, 2);
+  m.mapFaces(1)[1].setTVerts(0, 2, 3);
+  m.faceSel.Set(1);
+  Mesh copy;
+  copy.DeepCopy(&m, ALL_CHANNELS);
+  EXPECT_EQ(copy.numFaces, 2);
+  EXPECT_EQ(copy.mapFaces(1)[1].t[2], 3u);
+  EXPECT_TRUE(copy.faceSel[1]);
+  EXPECT_EQ(copy.getBoundingBox().Max(), Point3(1, 1, 0));
+  Matrix3 tm = TransMatrix(Point3(0, 0, 2));
+  EXPECT_EQ(copy.getBoundingBox(&tm).Min(), Point3(0, 0, 2));
+  m.setNumFaces(3, true);  // keeps faces and grows the map and selections along
+  EXPECT_EQ(m.faces[1].getMatID(), 5);
+  EXPECT_EQ(m.Map(1).fnum, 3);
+  EXPECT_EQ(m.faceSel.GetSize(), 3);
+  EXPECT_TRUE(m.faceSel[1]);
+  m.FreeAll();
+  EXPECT_EQ(m.numVerts + m.numFaces, 0);
+  EXPECT_FALSE(m.mapSupport(1));
+  EXPECT_EQ(m.mapVerts(7), nullptr);  // channels beyond the count answer nothing
+}
+
+TEST(Mesh, ElementsAcrossSharedEdges) {
+  Mesh a = TwoTriangles(Point3(0, 0, 0));
+  Mesh b = TwoTriangles(Point3(3, 0, 0));
+  // Append b by hand; a third piece touches the first only at a vertex.
+  a.setNumVerts(8, true);
+  for (int i = 0; i < 4; ++i) a.verts[4 + i] = b.verts[i];
+  a.setNumFaces(5, true);
+  a.faces[2].setVerts(4, 5, 6);
+  a.faces[3].setVerts(4, 6, 7);
+  a.faces[4].setVerts(2, 6, 5);  // shares the edge 6-5 with face 2, only vertex 2 with face 0
+  BitArray el;
+  a.ElementFromFace(0, el);
+  EXPECT_EQ(el.NumberSet(), 2);
+  a.ElementFromFace(3, el);
+  EXPECT_EQ(el.NumberSet(), 3);
+  EXPECT_TRUE(el[4]);
+  a.ElementFromFace(99, el);
+  EXPECT_EQ(el.NumberSet(), 0);
+}
+
+TEST(MeshConversion, TrianglesToPolyAndBackKeepVisibilityMapsAndIds) {
+  Mesh tri = TwoTriangles(Point3(0, 0, 0));
+  tri.setMapSupport(1);
+  tri.setNumMapVerts(1, 4);
+  for (int i = 0; i < 4; ++i) tri.mapVerts(1)[i] = UVVert(float(i), 0.0f, 0.0f);
+  tri.mapFaces(1)[0].setTVerts(0, 1, 2);
+  tri.mapFaces(1)[1].setTVerts(0, 2, 3);
+  tri.faces[0].setMatID(2);
+  tri.faces[1].setMatID(4);
+  tri.vertSel.Set(3);
+  MNMesh poly(tri);
+  EXPECT_EQ(poly.numf, 2);
+  EXPECT_EQ(poly.nume, 5);
+  EXPECT_TRUE(LinksConsistent(poly));
+  int diagonal = poly.FindEdgeFromVertToVert(0, 2);
+  EXPECT_TRUE(poly.e[diagonal].GetFlag(MN_EDGE_INVIS));
+  EXPECT_FALSE(poly.e[poly.FindEdgeFromVertToVert(0, 1)].GetFlag(MN_EDGE_INVIS));
+  EXPECT_TRUE(poly.v[3].GetFlag(MN_SEL));
+  EXPECT_EQ(poly.f[1].material, 4);
+  EXPECT_EQ(poly.M(1)->V(poly.M(1)->F(1)->tv[2]), UVVert(3, 0, 0));
+
+  Mesh back;
+  poly.OutToTri(back);
+  ASSERT_EQ(back.numFaces, 2);
+  EXPECT_EQ(back.faces[0].getMatID(), 2);
+  EXPECT_FALSE(back.faces[0].getEdgeVis(2));
+  EXPECT_TRUE(back.faces[0].getEdgeVis(0));
+  EXPECT_TRUE(back.vertSel[3]);
+  ASSERT_TRUE(back.mapSupport(1));
+  EXPECT_EQ(back.mapVerts(1)[back.mapFaces(1)[1].t[2]], UVVert(3, 0, 0));
+
+  // Merging across the hidden diagonal gives a quad that comes back as the same two triangles.
+  ASSERT_TRUE(poly.RemoveEdge(diagonal));
+  poly.CollapseDeadStructs();
+  poly.OutToTri(back);
+  ASSERT_EQ(back.numFaces, 2);
+  int visible = 0;
+  for (const Face& fc : back.faces)
+    for (int k = 0; k < 3; ++k) visible += fc.getEdgeVis(k);
+  EXPECT_EQ(visible, 4);
+}
+
+struct PolygonCase {
+  const char* name;
+  std::vector<Point3> corners;
+  float area;
+};
+
+// Concave polygons come out as deg - 2 triangles that keep the winding and cover the area.
+TEST(MeshConversion, OutToTriTriangulatesNgons) {
+  const PolygonCase cases[] = {
+      {"convex hexagon", {{2.0f, 0.0f, 0.0f}, {1.0f, 1.7f, 0.0f}, {-1.0f, 1.7f, 0.0f}, {-2.0f, 0.0f, 0.0f}, {-1.0f, -1.7f, 0.0f}, {1.0f, -1.7f, 0.0f}}, 10.2f},
+      {"L shape", {{0.0f, 0.0f, 0.0f}, {2.0f, 0.0f, 0.0f}, {2.0f, 1.0f, 0.0f}, {1.0f, 1.0f, 0.0f}, {1.0f, 2.0f, 0.0f}, {0.0f, 2.0f, 0.0f}}, 3.0f},
+      {"comb, facing down", {{0.0f, 0.0f, 0.0f}, {0.0f, 3.0f, 0.0f}, {1.0f, 3.0f, 0.0f}, {1.0f, 1.0f, 0.0f}, {2.0f, 1.0f, 0.0f}, {2.0f, 3.0f, 0.0f}, {3.0f, 3.0f, 0.0f}, {3.0f, 0.0f, 0.0f}}, 7.0f},
+      {"star in a wall plane", {{0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.8f}, {2.0f, 0.0f, 0.0f}, {1.2f, 0.0f, 1.0f}, {2.0f, 0.0f, 2.0f}, {1.0f, 0.0f, 1.2f}, {0.0f, 0.0f, 2.0f}, {0.8f, 0.0f, 1.0f}}, 0.8f},
+  };
+  for (const PolygonCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    MNMesh poly;
+    std::vector<int> idx;
+    for (const Point3& p : c.corners) idx.push_back(poly.NewVert(p));
+    poly.NewFace(-1, int(idx.size()), idx.data());
+    poly.FillInMesh();
+    Point3 normal = poly.GetFaceNormal(0, true);
+    Mesh tri;
+    poly.OutToTri(tri);
+    ASSERT_EQ(tri.numFaces, int(idx.size()) - 2);
+    float area = 0.0f;
+    int visible = 0;
+    for (int f = 0; f < tri.numFaces; ++f) {
+      EXPECT_GT(tri.FaceNormal(f, true) % normal, 0.99f);  // same winding, no flipped triangle
+      area += TriangleArea(tri, f);
+      for (int k = 0; k < 3; ++k) visible += tri.faces[f].getEdgeVis(k);
+    }
+    EXPECT_NEAR(area, c.area, 1e-3f);
+    EXPECT_EQ(visible, int(idx.size()));  // exactly the outline
+  }
+}
+
+TEST(MeshConversion, DegenerateFacesAndDeadElements) {
+  MNMesh poly = MakeGrid(2, 1);
+  // A face that repeats a point cannot go through the triangulation; it is fanned instead.
+  int a = poly.NewVert(Point3(0, 5, 0)), b = poly.NewVert(Point3(1, 5, 0)), c = poly.NewVert(Point3(1, 6, 0));
+  int bad[5] = {a, b, c, b, c};
+  poly.NewFace(-1, 5, bad);
+  poly.f[0].SetFlag(MN_DEAD);
+  poly.v[0].SetFlag(MN_DEAD);
+  Mesh tri;
+  poly.OutToTri(tri);
+  EXPECT_EQ(tri.numVerts, poly.numv - 1);
+  EXPECT_EQ(tri.numFaces, 2 + 3);
+  for (const Face& fc : tri.faces)
+    for (DWORD x : fc.v) EXPECT_LT(x, DWORD(tri.numVerts));
+  // A triangle naming a missing vertex is dropped on the way in.
+  Mesh broken = TwoTriangles(Point3(0, 0, 0));
+  broken.faces[1].v[2] = 77;
+  MNMesh fromBroken(broken);
+  EXPECT_EQ(fromBroken.numf, 1);
+  EXPECT_TRUE(LinksConsistent(fromBroken));
+}
+
+TEST(MNMeshWeld, BorderVerticesWithinTheThresholdBecomeOne) {
+  MNMesh a = MakeGrid(1, 1);
+  MNMesh b = MakeGrid(1, 1);
+  b.Transform(TransMatrix(Point3(1.0005f, 0.0f, 0.0f)));
+  a += b;
+  for (MNVert& x : a.v) x.SetFlag(MN_USER);
+  EXPECT_FALSE(a.WeldBorderVerts(0.0001f, MN_USER));
+  EXPECT_TRUE(a.WeldBorderVerts(0.001f, MN_USER));
+  a.CollapseDeadStructs();
+  EXPECT_EQ(a.numv, 6);
+  EXPECT_EQ(a.nume, 7);
+  EXPECT_TRUE(LinksConsistent(a));
+  BitArray el;
+  a.ElementFromFace(0, el);
+  EXPECT_EQ(el.NumberSet(), 2);
+
+  MNMesh g = MakeGrid(2, 1);
+  ASSERT_TRUE(g.WeldVerts(GridVert(2, 1, 0), GridVert(2, 2, 0)));  // collapses a border edge
+  g.CollapseDeadStructs();
+  EXPECT_EQ(g.numv, 5);
+  EXPECT_EQ(g.f[1].deg, 3);
+  EXPECT_TRUE(LinksConsistent(g));
+}
+
+}  // namespace
