@@ -35,10 +35,20 @@ FPStatus FPInterface::Invoke(FunctionID fid, TimeValue t, FPParams* params) {
 }
 
 FPInterfaceDesc::FPInterfaceDesc(Interface_ID id, const MCHAR* name, StringResID descr, ClassDesc* owner,
-                                 ULONG flag, ...)
-    : ID(id), internal_name(name), description(descr), cd(owner), flags(flag) {
+                                 ULONG flag, ...) {
   va_list ap;
   va_start(ap, flag);
+  load_descriptor(id, name, descr, owner, flag, ap);
+  va_end(ap);
+}
+
+void FPInterfaceDesc::load_descriptor(Interface_ID id, const MCHAR* name, StringResID descr, ClassDesc* owner,
+                                      ULONG flag, va_list ap) {
+  ID = id;
+  internal_name = name;
+  description = descr;
+  cd = owner;
+  flags = flag;
   bool inProps = false;
   for (;;) {
     int tag = va_arg(ap, int);
@@ -73,7 +83,6 @@ FPInterfaceDesc::FPInterfaceDesc(Interface_ID id, const MCHAR* name, StringResID
     }
     functions.push_back(f);
   }
-  va_end(ap);
   Registry().push_back(this);
 }
 

@@ -6,6 +6,8 @@
 class BaseInterface;
 class FPInterface;
 class IParamBlock2;
+class Interface;
+typedef Interface IObjParam;
 
 // Animatable flags the library uses.
 #define A_MOD_BEING_EDITED (1 << 2)
@@ -38,6 +40,10 @@ class Animatable {
   virtual int NumParamBlocks() { return 0; }
   virtual IParamBlock2* GetParamBlock(int i) { return nullptr; }
   virtual IParamBlock2* GetParamBlockByID(short id) { return nullptr; }
+
+  // Opening and closing the item's rollouts while the user edits it in the command panel.
+  virtual void BeginEditParams(IObjParam* ip, ULONG flags, Animatable* prev) {}
+  virtual void EndEditParams(IObjParam* ip, ULONG flags, Animatable* next) {}
 
   virtual BaseInterface* GetInterface(Interface_ID id) { return nullptr; }
   virtual void* GetInterface(ULONG id) { return nullptr; }

@@ -104,6 +104,11 @@ class FPInterfaceDesc : public FPInterface {
   FPInterfaceDesc* GetDesc() override { return this; }
   Interface_ID GetID() override { return ID; }
 
+  // Reads the member table (the list after flag) into the descriptor and registers it;
+  // interfaces derived from a descriptor call it from their own variadic constructor.
+  void load_descriptor(Interface_ID id, const MCHAR* int_name, StringResID descr, ClassDesc* cd, ULONG flag,
+                       va_list ap);
+
   const FPFunctionDef* FindFn(const MCHAR* name) const;   // case-insensitive
   const FPPropDef* FindProp(const MCHAR* name) const;     // case-insensitive
 
@@ -114,6 +119,9 @@ class FPInterfaceDesc : public FPInterface {
   ULONG flags = 0;
   std::vector<FPFunctionDef> functions;
   std::vector<FPPropDef> props;
+
+ protected:
+  FPInterfaceDesc() = default;
 };
 
 // One object per interface, reachable from scripts by name (FP_CORE) and from

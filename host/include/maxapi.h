@@ -42,6 +42,7 @@ FPInterface* GetCOREInterface(Interface_ID id);
 
 #define REDRAW_NORMAL 0
 #define REDRAW_INTERACTIVE 1
+#define REDRAW_END 2
 
 // The headless host's implementation, with what it showed recorded for tests.
 class HostInterface : public Interface {

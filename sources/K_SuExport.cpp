@@ -1,0 +1,113 @@
+// K_SuExport: the scene exporter that writes SketchUp model files (".skp"). Its five
+// options live for the whole host session and are set by scripts through the static
+// interface KSuExportInterface, which also down-saves existing files (LowVer).
+#include "frame/class_desc.h"
+#include "frame/ui_helpers.h"
+#include "iFnPub.h"
+#include "object.h"
+
+#define KSUEXPORT_CLASS_ID Class_ID(0x124A0702, 0x388E7E3F)
+#define KSUEXPORT_INTERFACE_ID Interface_ID(0x1318241F, 0x6E297419)
+
+// Process-wide export options: every exporter instance reads the same values and they
+// are not stored with scenes.
+struct SuExportOptions {
+  bool ignoreMat = false;
+  bool hideEdges = false;
+  int imageSize = 512;
+  int antiBreak = 1;
+  bool clearSmGrp = false;
+};
+static SuExportOptions g_suExportOptions;
+
+enum {
+  ksu_get_ignoremat, ksu_set_ignoremat, ksu_get_hideedges, ksu_set_hideedges, ksu_get_imagesize,
+  ksu_set_imagesize, ksu_get_antibreak, ksu_set_antibreak, ksu_get_clearsmgrp, ksu_set_clearsmgrp, ksu_lowver
+};
+
+// Rewrites an existing model file in the older format. The file-version writer lands
+// with the model settings; until then no file is touched and the answer is false.
+static bool LowVer(const std::wstring& file) { return false; }
+
+class KSuExportInterface : public FPStaticInterface {
+ public:
+  KSuExportInterface(Interface_ID id, const MCHAR* name, StringResID descr, ClassDesc* cd, ULONG flag, ...) {
+    va_list ap;
+    va_start(ap, flag);
+    load_descriptor(id, name, descr, cd, flag, ap);
+    va_end(ap);
+  }
+
+ protected:
+  FPStatus _dispatch_fn(FunctionID fid, TimeValue t, FPValue& result, FPParams* p) override {
+    SuExportOptions& o = g_suExportOptions;
+    switch (fid) {
+      case ksu_get_ignoremat: result = FPValue::Bool(o.ignoreMat); return FPS_OK;
+      case ksu_get_hideedges: result = FPValue::Bool(o.hideEdges); return FPS_OK;
+      case ksu_get_clearsmgrp: result = FPValue::Bool(o.clearSmGrp); return FPS_OK;
+      case ksu_get_imagesize: result = FPValue::Int(o.imageSize); return FPS_OK;
+      case ksu_get_antibreak: result = FPValue::Int(o.antiBreak); return FPS_OK;
+      default: break;
+    }
+    // Setters and LowVer take one argument; a call without it is refused.
+    if (fid < ksu_get_ignoremat || fid > ksu_lowver) return FPS_NO_SUCH_FUNCTION;
+    if (!p || p->Count() < 1) return FPS_FAIL;
+    const FPValue& arg = p->params[0];
+    switch (fid) {
+      case ksu_set_ignoremat: o.ignoreMat = arg.i != 0; return FPS_OK;
+      case ksu_set_hideedges: o.hideEdges = arg.i != 0; return FPS_OK;
+      case ksu_set_imagesize: o.imageSize = arg.i; return FPS_OK;
+      case ksu_set_antibreak: o.antiBreak = arg.i; return FPS_OK;
+      case ksu_set_clearsmgrp: o.clearSmGrp = arg.i != 0; return FPS_OK;
+      case ksu_lowver: result = FPValue::Bool(LowVer(arg.s)); return FPS_OK;
+      default: return FPS_NO_SUCH_FUNCTION;
+    }
+  }
+};
+
+class KSuExport : public SceneExport {
+ public:
+  int ExtCount() override { return 1; }
+  const MCHAR* Ext(int n) override { return _T("SKP"); }
+  const MCHAR* LongDesc() override { return _T("Brivane SketchUp File"); }
+  const MCHAR* ShortDesc() override { return _T("BVN SketchUp"); }
+  const MCHAR* AuthorName() override { return _T("BVN"); }
+  const MCHAR* CopyrightMessage() override { return _T(""); }
+  const MCHAR* OtherMessage1() override { return _T(""); }
+  const MCHAR* OtherMessage2() override { return _T(""); }
+  unsigned int Version() override { return 100; }
+  void ShowAbout(HWND hWnd) override {}
+  // Offering every option lets the host export the selection only.
+  BOOL SupportsOptions(int ext, DWORD options) override { return TRUE; }
+  int DoExport(const MCHAR* name, ExpInterface* ei, Interface* i, BOOL suppressPrompts, DWORD options) override;
+};
+
+class KSuExportClassDesc : public BvnClassDesc {
+ public:
+  KSuExportClassDesc() : BvnClassDesc({_T("K_SuExport"), 0, SCENE_EXPORT_CLASS_ID, KSUEXPORT_CLASS_ID}) {}
+  void* Create(BOOL) override { return new KSuExport(); }
+};
+
+ClassDesc2* GetKSuExportDesc() {
+  static KSuExportClassDesc desc;
+  return &desc;
+}
+
+static KSuExportInterface ksuexport_interface(
+    KSUEXPORT_INTERFACE_ID, _T("KSuExportInterface"), 0, GetKSuExportDesc(), FP_CORE,
+    ksu_lowver, _T("LowVer"), 0, TYPE_BOOL, 0, 1,
+      _T("file"), 0, TYPE_STRING,
+    properties,
+    ksu_get_ignoremat, ksu_set_ignoremat, _T("ignoreMat"), 0, TYPE_BOOL,
+    ksu_get_hideedges, ksu_set_hideedges, _T("hideEdges"), 0, TYPE_BOOL,
+    ksu_get_imagesize, ksu_set_imagesize, _T("imageSize"), 0, TYPE_INT,
+    ksu_get_antibreak, ksu_set_antibreak, _T("antiBreak"), 0, TYPE_INT,
+    ksu_get_clearsmgrp, ksu_set_clearsmgrp, _T("clearSmGrp"), 0, TYPE_BOOL,
+    p_end);
+
+int KSuExport::DoExport(const MCHAR* name, ExpInterface* ei, Interface* i, BOOL suppressPrompts, DWORD options) {
+  // The scene walk and the model writer land with the SketchUp export; until then the
+  // exporter says so instead of writing a partial file.
+  ShowErrorBox(MSTR(L"SketchUp export is not available yet: no file was written."));
+  return IMPEXP_FAIL;
+}
