@@ -907,7 +907,7 @@ class Parser {
       c.style = Style(kChildVisible);
       Expect(",", "','");
       Rect(c);
-      Trailing(1);
+      SkipExtendedStyleAndHelpId();
     } else if (const StatementDefaults* d = FindStatement(kw)) {
       if (d->hasText) {
         c.text = String("the control's text");
@@ -922,7 +922,7 @@ class Parser {
         ++pos_;
         c.style = Style(c.style);
       }
-      Trailing(1);
+      SkipExtendedStyleAndHelpId();
     } else {
       Fail(head.file, head.line, "unknown control statement '" + head.text + "'");
     }
@@ -961,9 +961,9 @@ class Parser {
     c.height = Int("control height", 0, 32767);
   }
 
-  // Extended style and help identifier: read and not kept.
-  void Trailing(int count) {
-    for (int i = 0; i <= count && IsPunct(","); ++i) {
+  // The optional extended style and help identifier: read and not kept.
+  void SkipExtendedStyleAndHelpId() {
+    for (int i = 0; i < 2 && IsPunct(","); ++i) {
       ++pos_;
       Style(0);
     }
