@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "util/geom_helpers.h"
+
+namespace {
+
+MNMesh QuadGrid(int nx, int ny) {
+  MNMesh mesh;
+  for (int j = 0; j <= ny; ++j)
+    for (int i = 0; i <= nx; ++i) mesh.NewVert(Point3(float(i), float(j), 0.0f));
+  for (int j = 0; j < ny; ++j) {
+    for (int i = 0; i < nx; ++i) {
+      int a = j * (nx + 1) + i;
+      mesh.NewQuad(a, a + 1, a + nx + 2, a + nx + 1);
+    }
+  }
+  mesh.FillInMesh();
+  return mesh;
+}
+
+BitArray AllFaces(const MNMesh& mesh) {
+  BitArray faces(mesh.numf);
+  faces.SetAll();
+  return faces;
+}
+
+float MinFaceZ(const MNMesh& mesh, int face) {
+  float z = 1e30f;
+  for (int v : mesh.f[face].vtx) z = std::min(z, mesh.P(v).z);
+  return z;
+}
+
+TEST(ExtrudeFaceSet, ZeroHeightAndOutlineOnlyAddsSideFaces) {
+  for (int type : {0, 1, 2}) {
+    SCOPED_TRACE(type);
+    MNMesh mesh = QuadGrid(2, 2);
+    ASSERT_TRUE(ExtrudeFaceSet(mesh, AllFaces(mesh), 0.0f, 0.0f, type));
+    int sides = type == 2 ? 4 * 4 : 8;  // each face alone, or the group's border
+    EXPECT_EQ(mesh.numf, 4 + sides);
+    for (int v = 0; v < mesh.numv; ++v) EXPECT_EQ(mesh.P(v).z, 0.0f);
+  }
+}
+
+TEST(ExtrudeFaceSet, HeightMovesTheExtrudedFacesAlongTheirNormal) {
+  for (int type : {0, 1, 2, 3}) {
+    SCOPED_TRACE(type);
+    MNMesh mesh = QuadGrid(2, 1);
+    BitArray faces(mesh.numf);
+    faces.Set(1);
+    ASSERT_TRUE(ExtrudeFaceSet(mesh, faces, 2.0f, 0.0f, type));
+    EXPECT_FLOAT_EQ(MinFaceZ(mesh, 1), 2.0f);  // the moved face keeps its index
+    EXPECT_FLOAT_EQ(MinFaceZ(mesh, 0), 0.0f);
+    EXPECT_EQ(mesh.numf, 2 + 4);
+  }
+  // A negative type extrudes without moving anything.
+  MNMesh mesh = QuadGrid(1, 1);
+  ASSERT_TRUE(ExtrudeFaceSet(mesh, AllFaces(mesh), 2.0f, 0.0f, -1));
+  for (int v = 0; v < mesh.numv; ++v) EXPECT_EQ(mesh.P(v).z, 0.0f);
+}
+
+TEST(ExtrudeFaceSet, OutlineGrowsTheBorder) {
+  MNMesh mesh = QuadGrid(1, 1);
+  ASSERT_TRUE(ExtrudeFaceSet(mesh, AllFaces(mesh), 1.0f, 0.5f, 0));
+  Box3 top;
+  top.Init();
+  for (int v : mesh.f[0].vtx) top += mesh.P(v);
+  EXPECT_NEAR(top.pmin.x, -0.5f, 1e-5f);
+  EXPECT_NEAR(top.pmax.y, 1.5f, 1e-5f);
+  EXPECT_NEAR(top.pmin.z, 1.0f, 1e-5f);
+}
+
+TEST(ExtrudeEdgeSet, MitreFactorIsBounded) {
+  struct Case {
+    float cosine, factor;
+  };
+  const Case cases[] = {
+      {0.0f, 1.0f},
+      {0.5f, 1.0f / std::sqrt(0.75f)},
+      {-0.5f, 1.0f / std::sqrt(0.75f)},
+      {1.0f, kEdgeExtrusionMitreLimit},    // edge along the direction
+      {-1.0f, kEdgeExtrusionMitreLimit},
+      {1.0000002f, kEdgeExtrusionMitreLimit},  // rounding past 1: no NaN
+      {0.999f, kEdgeExtrusionMitreLimit},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cosine);
+    float f = EdgeExtrusionMitreFactor(c.cosine);
+    EXPECT_FALSE(std::isnan(f));
+    EXPECT_NEAR(f, c.factor, 1e-5f);
+  }
+}
+
+}  // namespace
