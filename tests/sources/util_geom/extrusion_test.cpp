@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "util/geom_helpers.h"
 
@@ -69,6 +72,47 @@ TEST(ExtrudeFaceSet, OutlineGrowsTheBorder) {
   EXPECT_NEAR(top.pmin.x, -0.5f, 1e-5f);
   EXPECT_NEAR(top.pmax.y, 1.5f, 1e-5f);
   EXPECT_NEAR(top.pmin.z, 1.0f, 1e-5f);
+}
+
+BitArray Edges(MNMesh& mesh, std::vector<std::pair<int, int>> ends) {
+  BitArray set(mesh.nume);
+  for (auto [a, b] : ends) set.Set(mesh.FindEdgeFromVertToVert(a, b));
+  return set;
+}
+
+TEST(ExtrudeEdgeSet, RidgeRisesByHeightAndSpreadsByWidth) {
+  MNMesh mesh = QuadGrid(3, 3);
+  int faces = mesh.numf;
+  ASSERT_TRUE(ExtrudeEdgeSet(mesh, Edges(mesh, {{4, 5}, {5, 6}, {6, 7}}), 0.5f, 2.0f));
+  EXPECT_GT(mesh.numf, faces);
+  int ridge = 0;
+  for (int v = 0; v < mesh.numv; ++v) {
+    Point3 p = mesh.P(v);
+    ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+    if (p.z == 0.0f) continue;
+    ++ridge;
+    EXPECT_FLOAT_EQ(p.z, 2.0f);  // edges across the direction: no mitre growth
+    EXPECT_FLOAT_EQ(p.y, 1.0f);
+  }
+  EXPECT_EQ(ridge, 4);
+  // No edge: the host's extrusion fails and the mesh stays.
+  MNMesh untouched = QuadGrid(1, 1);
+  EXPECT_FALSE(ExtrudeEdgeSet(untouched, BitArray(untouched.nume), 0.5f, 2.0f));
+  EXPECT_EQ(untouched.numf, 1);
+}
+
+TEST(ChamferEdgeSet, SplitsTheEdgeIntoAStripOfTheAmount) {
+  MNMesh mesh = QuadGrid(3, 3);
+  int faces = mesh.numf, verts = mesh.numv;
+  ChamferEdgeSet(mesh, Edges(mesh, {{5, 6}}), 0.2f, 3);
+  EXPECT_GT(mesh.numf, faces);
+  float low = 1.0f, high = 1.0f;
+  for (int v = verts; v < mesh.numv; ++v) {
+    low = std::min(low, mesh.P(v).y);
+    high = std::max(high, mesh.P(v).y);
+  }
+  EXPECT_NEAR(low, 0.8f, 1e-5f);
+  EXPECT_NEAR(high, 1.2f, 1e-5f);
 }
 
 TEST(ExtrudeEdgeSet, MitreFactorIsBounded) {
