@@ -109,12 +109,13 @@ void UnregisterGlobal(const MCHAR* name) {
   if (name) globals().erase(lower_text(name));
 }
 
+// A struct exists while a module defines members for it; its value is made once.
 static StructDef* find_struct(const MCHAR* name) {
   std::wstring key = lower_text(name);
-  auto it = struct_values().find(key);
-  if (it != struct_values().end()) return it->second;
   for (const std::wstring& s : Primitive::struct_names()) {
     if (lower_text(s) != key) continue;
+    auto it = struct_values().find(key);
+    if (it != struct_values().end()) return it->second;
     auto* def = static_cast<StructDef*>((new StructDef(s.c_str()))->make_heap_static());
     struct_values()[key] = def;
     return def;

@@ -163,3 +163,26 @@ TEST(Collector, DeeplyNestedArraysDoNotExhaustTheStack) {
 }
 
 }  // namespace
+
+#ifdef MXS_TEST_MODULE
+#include <dlfcn.h>
+
+namespace {
+
+TEST(Primitives, ModulesLoadedLaterRegisterAndUnloadCleanly) {
+  ASSERT_EQ(FindGlobal(L"modtest"), nullptr);
+  void* module = dlopen(MXS_TEST_MODULE, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(module, nullptr) << dlerror();
+  Primitive* answer = Primitive::find(L"modtest", L"answer");
+  ASSERT_NE(answer, nullptr);
+  EXPECT_EQ(answer->apply(nullptr, 0)->to_int(), 42);
+  Value* modtest = FindGlobal(L"ModTest");
+  ASSERT_NE(modtest, nullptr);
+  EXPECT_EQ(modtest->get_property(Name::intern(L"answer")), answer);
+  dlclose(module);
+  EXPECT_EQ(Primitive::find(L"modtest", L"answer"), nullptr);
+  EXPECT_EQ(FindGlobal(L"modtest"), nullptr);
+}
+
+}  // namespace
+#endif
