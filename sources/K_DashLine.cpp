@@ -4,6 +4,8 @@
 #include "frame/block_owner.h"
 #include "frame/class_desc.h"
 #include "frame/edit_params.h"
+#include "engines/dash_pattern.h"
+#include "splshape.h"
 
 #define KDASHLINE_CLASS_ID Class_ID(0x05D712E8, 0x1B9A11C0)
 
@@ -92,5 +94,26 @@ void KDashLine::ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, INode
   pblock->GetValue(pb_dot, t, dot, iv);
   pblock->GetValue(pb_dotsegs, t, dotSegs, iv);
   pblock->GetValue(pb_optknots, t, optKnots, iv);
-  // The dash pattern lands with the spline-shape object; until then the shape passes through.
+  if (dash == 0.0f || space == 0.0f || !os || !os->obj) return;
+
+  DashParams params;
+  params.dash = dash;
+  params.space = space;
+  params.dot = dot;
+  params.dashSegs = dashSegs;
+  params.dotSegs = dotSegs;
+  params.dashDot = dashDot != 0 && dot != 0.0f;
+  params.optKnots = optKnots != 0;
+
+  if (os->obj->IsSubClassOf(splineShapeClassID)) {
+    auto* spline = static_cast<SplineShape*>(os->obj);
+    spline->shape = DashedShape(spline->shape, params);
+    spline->UpdateValidity(GEOM_CHAN_NUM, iv);
+    spline->UpdateValidity(TOPO_CHAN_NUM, iv);
+  } else if (os->obj->CanConvertToType(splineShapeClassID)) {
+    auto* spline = static_cast<SplineShape*>(os->obj->ConvertToType(t, splineShapeClassID));
+    if (!spline) return;
+    spline->shape = DashedShape(spline->shape, params);
+    os->obj = spline;
+  }
 }

@@ -30,6 +30,9 @@ class ExpInterface;
                       DISP_APPROX_CHANNEL | EXTENSION_CHANNEL)
 #define ALL_CHANNELS 0xFFFFFFFF
 typedef ULONG ChannelMask;
+// Channel numbers, as UpdateValidity and ChannelValidity take them.
+#define TOPO_CHAN_NUM 0
+#define GEOM_CHAN_NUM 1
 
 class Object;
 
