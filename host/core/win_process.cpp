@@ -1,13 +1,12 @@
-// Processes over posix_spawn/waitpid, waiting, and the headless host's key state
-// and foreground window.
+// Processes over posix_spawn/waitpid and waiting. This file and the section file
+// are all the worker program takes of the host layer, so they depend on nothing
+// else of it.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <mutex>
@@ -15,7 +14,6 @@
 #include <thread>
 #include <vector>
 
-#include "maxapi.h"
 #include "win/process.h"
 #include "win_handle.h"
 
@@ -177,13 +175,6 @@ BOOL SpawnCommandLine(const std::string& applicationName, const std::string& com
   return TRUE;
 }
 
-std::array<std::atomic<bool>, 256>& KeyStates() {
-  static std::array<std::atomic<bool>, 256> keys{};
-  return keys;
-}
-std::atomic<bool> foregroundIsMain{true};
-// What GetForegroundWindow reports while another application is in front.
-HWND__* const kOtherWindow = reinterpret_cast<HWND__*>(static_cast<uintptr_t>(0x0BADF00D));
 
 }  // namespace
 
@@ -282,17 +273,3 @@ DWORD GetCurrentProcessId() { return static_cast<DWORD>(getpid()); }
 void Sleep(DWORD dwMilliseconds) {
   std::this_thread::sleep_for(std::chrono::milliseconds(dwMilliseconds));
 }
-
-SHORT GetAsyncKeyState(int vKey) {
-  if (vKey < 0 || vKey >= 256) return 0;
-  return KeyStates()[static_cast<size_t>(vKey)].load() ? static_cast<SHORT>(0x8000) : 0;
-}
-
-HWND GetForegroundWindow() {
-  return foregroundIsMain.load() ? GetCOREInterface()->GetMAXHWnd() : kOtherWindow;
-}
-
-void HostSetKeyDown(int vKey, bool down) {
-  if (vKey >= 0 && vKey < 256) KeyStates()[static_cast<size_t>(vKey)].store(down);
-}
-void HostSetForegroundIsMain(bool isMain) { foregroundIsMain.store(isMain); }
