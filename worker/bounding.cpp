@@ -7,8 +7,8 @@
 // longer of the two others, v = w x u; corners 0-3 are the bottom face (lowest w)
 // in the order (u min, v min), (u max, v min), (u max, v max), (u min, v max),
 // counter-clockwise seen from above, and corners 4-7 the top face in the same
-// order. Fewer than four distinct vertices, or vertices all in one plane, give a
-// flat box whose top and bottom coincide.
+// order. Vertices all in one plane give a flat box whose top and bottom
+// coincide; fewer than four vertices give their axis-aligned box.
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/optimal_bounding_box.h>
 
