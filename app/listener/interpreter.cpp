@@ -277,7 +277,7 @@ void Interpreter::Store(Node& target, Value* value) {
     case NodeKind::Var: {
       std::wstring key = lower_text(target.text);
       if (Value** slot = FindVariable(key)) *slot = value;
-      else scopes_.front()[key] = value;
+      else if (!AssignGlobal(target.text.c_str(), value)) scopes_.front()[key] = value;
       return;
     }
     case NodeKind::Property: {

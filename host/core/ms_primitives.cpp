@@ -29,6 +29,14 @@ std::map<std::wstring, StructDef*>& struct_values() {
   static auto* s = new std::map<std::wstring, StructDef*>();
   return *s;
 }
+struct GlobalAccessor {
+  GlobalGetter get;
+  GlobalSetter set;
+};
+std::map<std::wstring, GlobalAccessor>& accessors() {
+  static auto* a = new std::map<std::wstring, GlobalAccessor>();
+  return *a;
+}
 node_path_resolver path_resolver = nullptr;
 
 PrimitiveKey key_of(const MCHAR* struct_name, const MCHAR* name) {
@@ -97,6 +105,7 @@ void StructDef::sprin1(CharStream* s) { s->printf(L"#Struct:%ls", name_.c_str())
 
 void RegisterGlobalValue(const MCHAR* name, Value* v) {
   if (!name || !v) return;
+  accessors().erase(lower_text(name));
   globals()[lower_text(name)] = v;
 }
 
@@ -105,8 +114,26 @@ void RegisterGlobalFunction(const MCHAR* name, NativeFunction::Body fn) {
   RegisterGlobalValue(name, new NativeFunction(name, std::move(fn)));
 }
 
+void RegisterGlobalAccessor(const MCHAR* name, GlobalGetter get, GlobalSetter set) {
+  if (!name || !get) return;
+  std::wstring key = lower_text(name);
+  globals().erase(key);
+  accessors()[key] = GlobalAccessor{std::move(get), std::move(set)};
+}
+
 void UnregisterGlobal(const MCHAR* name) {
-  if (name) globals().erase(lower_text(name));
+  if (!name) return;
+  globals().erase(lower_text(name));
+  accessors().erase(lower_text(name));
+}
+
+bool AssignGlobal(const MCHAR* name, Value* v) {
+  if (!name) return false;
+  auto it = accessors().find(lower_text(name));
+  if (it == accessors().end()) return false;
+  if (!it->second.set) throw RuntimeError(L"Cannot assign to read-only global: ", name);
+  it->second.set(v);
+  return true;
 }
 
 // A struct exists while a module defines members for it; its value is made once.
@@ -125,6 +152,11 @@ static StructDef* find_struct(const MCHAR* name) {
 
 Value* FindGlobal(const MCHAR* name) {
   if (!name) return nullptr;
+  auto acc = accessors().find(lower_text(name));
+  if (acc != accessors().end()) {
+    Value* v = acc->second.get();
+    return v ? v : &undefined;
+  }
   auto it = globals().find(lower_text(name));
   if (it != globals().end()) return it->second;
   if (Primitive* p = Primitive::find(nullptr, name)) return p;
@@ -137,6 +169,7 @@ std::vector<std::wstring> GlobalNames() {
     auto* f = dynamic_cast<Function*>(v);
     out.push_back(f ? f->name() : key);
   }
+  for (auto& [key, a] : accessors()) out.push_back(key);
   for (auto& [key, p] : primitives()) out.push_back(p->struct_name().empty() ? p->name() : p->struct_name() + L"." + p->name());
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());

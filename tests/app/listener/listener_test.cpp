@@ -204,6 +204,16 @@ TEST_F(Listener, ScenePropertiesThroughExtensionHooks) {
   EXPECT_EQ(the_modifier->updates, 2);
 }
 
+TEST_F(Listener, HostGlobalsAreAssignedThroughTheirAccessors) {
+  static int frame = 0;
+  RegisterGlobalAccessor(L"sliderTime", [] { return new Integer(frame); },
+                         [](Value* v) { frame = v->to_int(); return v; });
+  EXPECT_EQ(Run(L"sliderTime = 25; print sliderTime"), L"25\n");
+  EXPECT_EQ(frame, 25);
+  EXPECT_EQ(Run(L"(local sliderTime = 3); print sliderTime"), L"25\n");  // a local shadows, the host keeps its own
+  UnregisterGlobal(L"sliderTime");
+}
+
 TEST_F(Listener, Conditionals) {
   EXPECT_TABLE(
       {L"if 1 < 2 then print \"yes\" else print \"no\"", L"\"yes\"\n"},

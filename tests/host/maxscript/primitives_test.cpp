@@ -100,6 +100,22 @@ TEST(Globals, FunctionsAndValuesRegisterAndReplace) {
   EXPECT_EQ(ResolveNodePath(L"Box001"), &undefined);  // no scene installed
 }
 
+TEST(Globals, AccessorsRunHostCodeOnReadAndAssignment) {
+  static int frame = 0;
+  RegisterGlobalAccessor(L"sliderTime", [] { return new Integer(frame); },
+                         [](Value* v) { frame = v->to_int(); return v; });
+  RegisterGlobalAccessor(L"readOnlyThing", [] { return &ok; });
+  EXPECT_TRUE(AssignGlobal(L"SliderTime", new Integer(12)));
+  EXPECT_EQ(frame, 12);
+  EXPECT_EQ(FindGlobal(L"slidertime")->to_int(), 12);
+  EXPECT_FALSE(AssignGlobal(L"notAGlobal", &ok));
+  EXPECT_EQ(error_of([] { AssignGlobal(L"readOnlyThing", &ok); }),
+            L"-- Runtime error: Cannot assign to read-only global: readOnlyThing");
+  UnregisterGlobal(L"sliderTime");
+  UnregisterGlobal(L"readOnlyThing");
+  EXPECT_EQ(FindGlobal(L"sliderTime"), nullptr);
+}
+
 Value* get_answer(Value* self, Name* prop) {
   if (same_name(prop->to_string(), L"answer")) return new Integer(42);
   throw AccessorError(self, prop);

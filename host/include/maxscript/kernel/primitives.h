@@ -76,9 +76,18 @@ class StructDef : public Value {
 // fn may be a value_cf or any callable of that signature.
 void RegisterGlobalFunction(const MCHAR* name, NativeFunction::Body fn);
 void RegisterGlobalValue(const MCHAR* name, Value* v);
+// A global whose reading and assignment run host code (sliderTime = 10). Without a
+// setter the global is read-only and assigning it is a runtime error.
+typedef std::function<Value*()> GlobalGetter;
+typedef std::function<Value*(Value* v)> GlobalSetter;
+void RegisterGlobalAccessor(const MCHAR* name, GlobalGetter get, GlobalSetter set = nullptr);
 void UnregisterGlobal(const MCHAR* name);
-// A registered global value or function, a global primitive, or a struct of
-// primitives, in that order; nullptr when the name is unknown.
+// Assigns a registered global accessor; false when name is not one (the caller then
+// makes a script variable). Raises the host's error for a read-only global.
+bool AssignGlobal(const MCHAR* name, Value* v);
+// A registered global accessor's value, a registered global value or function, a
+// global primitive, or a struct of primitives, in that order; nullptr when the name
+// is unknown.
 Value* FindGlobal(const MCHAR* name);
 // Every registered global name (for listings and completion), sorted.
 std::vector<std::wstring> GlobalNames();
