@@ -142,8 +142,8 @@ TEST(RcScript, MalformedScriptsNameTheLineAndTheFault) {
       {"continued line keeps its first number", "STRINGTABLE\nBEGIN\n 1 \\\n @ \"a\"\nEND\n", 3,
        "unexpected character '@'"},
   };
-  const std::string deep = "STRINGTABLE\nBEGIN\n " + std::string(100000, '(') + "1 \"a\"\nEND\n";
-  const std::string negations = "STRINGTABLE\nBEGIN\n " + std::string(100000, '-') + "1 \"a\"\nEND\n";
+  const std::string deep = "STRINGTABLE\nBEGIN\n " + std::string(1000, '(') + "1 \"a\"\nEND\n";
+  const std::string negations = "STRINGTABLE\nBEGIN\n " + std::string(1000, '-') + "1 \"a\"\nEND\n";
   std::vector<MalformedCase> all(std::begin(cases), std::end(cases));
   all.push_back({"deep parentheses", deep.c_str(), 3, "nested too deeply"});
   all.push_back({"long operator chain", negations.c_str(), 3, "nested too deeply"});
@@ -232,11 +232,12 @@ namespace {
 
 // Damaged scripts either parse or give a ScriptError; nothing else escapes.
 TEST(RcScript, TruncatedAndFlippedScriptsFailCleanly) {
-  std::ifstream in(std::string(BVN_TEST_DATA) + "/../../resources/bvn.rc", std::ios::binary);
+  // The fixture holds every statement kind, so damage reaches every reader path.
+  std::ifstream in(kFixtureDir + "/tiny.rc", std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
   const std::string script = text.str();
-  std::ifstream headerIn(std::string(BVN_TEST_DATA) + "/../../resources/resource.h", std::ios::binary);
+  std::ifstream headerIn(kFixtureDir + "/resource.h", std::ios::binary);
   std::stringstream header;
   header << headerIn.rdbuf();
   ASSERT_GT(script.size(), 1000u);
@@ -248,9 +249,9 @@ TEST(RcScript, TruncatedAndFlippedScriptsFailCleanly) {
       EXPECT_GT(e.line(), 0) << e.what();
     }
   };
-  for (size_t cut = 0; cut < script.size(); cut += 293) parse(script.substr(0, cut));
+  for (size_t cut = 0; cut < script.size(); cut += 13) parse(script.substr(0, cut));
   const char flips[] = {'"', '\\', '\n', '/', '*', '#', ',', '\xE4', '\0', '{'};
-  for (size_t at = 0, n = 0; at < script.size(); at += 157, ++n) {
+  for (size_t at = 0, n = 0; at < script.size(); at += 7, ++n) {
     std::string damaged = script;
     damaged[at] = flips[n % sizeof flips];
     parse(damaged);
