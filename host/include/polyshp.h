@@ -11,7 +11,10 @@
 #include "matrix3.h"
 #include "maxtypes.h"
 #include "point3.h"
+#include "tab.h"
 
+class Mesh;
+class MeshCapInfo;
 class ShapeHierarchy;
 
 // Point flags.
@@ -21,6 +24,10 @@ class ShapeHierarchy;
 
 // Line flags.
 #define POLYLINE_CLOSED (1 << 0)
+
+// Cap kinds of MakeCap (both give the same triangulation over the line points).
+#define CAPTYPE_MORPH 0
+#define CAPTYPE_GRID 1
 
 class PolyPt {
  public:
@@ -117,6 +124,11 @@ class PolyShape {
   // Nests the closed lines (which lies inside which) and marks those whose
   // direction must flip so outlines run counter-clockwise and holes clockwise.
   void OrganizeCurves(TimeValue t, ShapeHierarchy* hier = nullptr);
+  // Triangulates the areas the closed lines enclose (lines inside others are
+  // holes, lines inside holes islands) into capInfo. The lines must lie in one
+  // plane, in any orientation; the triangles wind like the largest line.
+  // Returns 0 (capInfo empty) when there is nothing to cap or the lines cross.
+  int MakeCap(TimeValue t, MeshCapInfo& capInfo, int capType = CAPTYPE_MORPH);
 
  private:
   void Sync() {
@@ -126,4 +138,65 @@ class PolyShape {
 
   std::vector<PolyLine> lines_;
   mutable PolyLine scratch_;
+};
+
+// ---- caps ----
+
+// A point of a closed line used by a cap.
+struct CapVert {
+  int poly = 0;   // line index in the shape
+  int point = 0;  // point index in the line
+};
+
+// A cap triangle over three entries of MeshCapInfo::verts. Edge k runs from
+// corner k to corner k + 1; it is visible when it lies along a line.
+struct CapFace {
+  int v[3] = {0, 0, 0};
+  bool visible[3] = {false, false, false};
+};
+
+class MeshCapInfo {
+ public:
+  Tab<CapVert> verts;
+  Tab<CapFace> faces;
+  void Init() {
+    verts.ZeroCount();
+    faces.ZeroCount();
+  }
+};
+
+// The mesh vertex of every point of one line (-1 while unmapped).
+class MeshCapPoly {
+ public:
+  int numVerts = 0;
+  std::vector<int> verts;
+
+  void Init(const PolyLine& line) {
+    numVerts = line.numPts;
+    verts.assign(static_cast<size_t>(numVerts), -1);
+  }
+  void SetVert(int point, int meshVert) {
+    if (point >= 0 && point < numVerts) verts[point] = meshVert;
+  }
+};
+
+// Puts a cap into a triangle mesh: each line point is mapped to a mesh vertex
+// (points left unmapped get new vertices at their position, through tm when
+// given), and every cap triangle becomes a face.
+class MeshCapper {
+ public:
+  explicit MeshCapper(const PolyShape& shape);
+  int NumPolys() const { return static_cast<int>(polys_.size()); }
+  // Index must be in 0..NumPolys()-1; outside it answers a scratch entry.
+  MeshCapPoly& operator[](int poly);
+  // Appends the cap faces after the mesh's faces: flip reverses their winding,
+  // smooth is their smoothing group, mtlID their material (negative: 0).
+  // Returns 1, or 0 when capInfo does not match the shape (nothing added).
+  int CapMesh(Mesh& mesh, const MeshCapInfo& capInfo, BOOL flip, DWORD smooth, const Matrix3* tm = nullptr,
+              int mtlID = -1);
+
+ private:
+  const PolyShape& shape_;
+  std::vector<MeshCapPoly> polys_;
+  MeshCapPoly scratch_;
 };
