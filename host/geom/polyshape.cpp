@@ -76,7 +76,7 @@ float PolyLine::CurveLength() const {
 
 void PolyLine::Locate(float u, int ptype, int& seg, float& t) const {
   int segs = Segments();
-  u = std::clamp(u, 0.0f, 1.0f);
+  u = !(u > 0.0f) ? 0.0f : std::min(u, 1.0f);  // NaN counts as 0
   float total = ptype == PARAM_NORMALIZED ? CurveLength() : 0.0f;
   if (total <= 0.0f) {
     float scaled = u * segs;

@@ -34,7 +34,8 @@ Point3 BezierPoint(const Point3& p0, const Point3& p1, const Point3& p2, const P
                 a * p0.z + b * p1.z + c * p2.z + d * p3.z);
 }
 
-double Clamp01(double v) { return v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v); }
+// NaN counts as 0, so a bad parameter can never reach an index conversion.
+double Clamp01(double v) { return !(v > 0.0) ? 0.0 : (v > 1.0 ? 1.0 : v); }
 
 }  // namespace
 

@@ -155,6 +155,7 @@ TEST(PolyLine, InterpolationAndEditing) {
   EXPECT_FLOAT_EQ(line.CurveLength(), 30.0f);
   EXPECT_EQ(line.InterpCurve3D(0.5f, PARAM_SIMPLE), Point3(10, 0, 0));
   EXPECT_EQ(line.InterpCurve3D(0.5f, PARAM_NORMALIZED), Point3(15, 0, 0));
+  EXPECT_EQ(line.InterpCurve3D(std::nanf(""), PARAM_SIMPLE), Point3(0, 0, 0));
   EXPECT_FALSE(line.Delete(3));
   EXPECT_TRUE(line.Delete(0));
   EXPECT_EQ(line.pts[0].p, Point3(10, 0, 0));

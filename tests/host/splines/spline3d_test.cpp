@@ -230,6 +230,10 @@ TEST(Spline3D, DegenerateSplinesAnswerSafely) {
   point.AddKnot(Corner(Point3(1, 1, 1)));
   EXPECT_EQ(point.SplineLength(), 0.0f);
   ExpectNear(point.InterpCurve3D(0.5f, PARAM_NORMALIZED), Point3(1, 1, 1), 0.0f);
+  // A NaN parameter reads as 0 instead of turning into a segment index.
+  Spline3D curved = CurvedSpline();
+  for (int ptype : {PARAM_SIMPLE, PARAM_NORMALIZED})
+    EXPECT_EQ(curved.InterpCurve3D(std::nanf(""), ptype), curved.GetKnotPoint(0));
 }
 
 TEST(Spline3D, TransformMovesKnotsAndHandles) {
