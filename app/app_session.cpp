@@ -2,5 +2,6 @@
 #include "app_session.h"
 
 #include "listener/interpreter.h"
+#include "scene/scene_functions.h"
 
-void AppSession::Install(listener::Interpreter& in) {}
+void AppSession::Install(listener::Interpreter& in) { InstallSceneFunctions(); }
