@@ -1,0 +1,58 @@
+// bvn.mergeImgs inputs output vertical [joint:] [jointMode:] [outSize:]
+//
+// Joins image files side by side (vertical false) or top to bottom into `output`,
+// cross-fading seams of `joint` pixels; see engines/image_merge.h. Inputs that
+// cannot be loaded, an empty list or a joint that leaves an image no strip raise
+// a runtime error naming the file or the value, and nothing is written.
+//
+// The host's colour-management setting that the merge switches while writing has
+// no counterpart in this host, so the write goes straight through.
+#include <climits>
+
+#include "engines/image_merge.h"
+#include "maxscript/maxscript.h"
+#include "script/merge_primitives.h"
+
+namespace {
+
+Primitive mergeImgs_pf(_M("mergeImgs"), _M("bvn"), mergeImgs_cf);
+
+bvn::JointMode JointModeOf(Value* v) {
+  const MCHAR* name = v->to_name()->to_string();
+  if (same_name(name, _M("normal"))) return bvn::JointMode::Normal;
+  if (same_name(name, _M("loop"))) return bvn::JointMode::Loop;
+  return bvn::JointMode::Trim;
+}
+
+// outSize counts only when both components are positive; each is truncated.
+void ReadOutSize(Value* v, bvn::MergeOptions& o) {
+  const Point2 size = v->to_point2();
+  if (!(size.x > 0.0f && size.y > 0.0f)) return;
+  if (size.x >= static_cast<float>(INT_MAX) || size.y >= static_cast<float>(INT_MAX)) {
+    throw RuntimeError(_M("bvn.mergeImgs: outSize too large: "), v);
+  }
+  o.outWidth = static_cast<int>(size.x);
+  o.outHeight = static_cast<int>(size.y);
+}
+
+}  // namespace
+
+Value* mergeImgs_cf(Value** arg_list, int count) {
+  check_arg_count_with_keys(bvn.mergeImgs, 3, count);
+  if (!is_array(arg_list[0])) throw TypeError(_M("bvn.mergeImgs"), arg_list[0], &Array_class);
+
+  const Array* list = static_cast<Array*>(arg_list[0]);
+  std::vector<std::wstring> inputs;
+  for (int i = 0; i < list->size; ++i) inputs.emplace_back(list->data[i]->to_string());
+  const std::wstring output = arg_list[1]->to_string();
+
+  bvn::MergeOptions options;
+  options.vertical = arg_list[2]->to_bool() != FALSE;
+  options.joint = key_arg_or_default(joint, new Integer(0))->to_int();
+  options.mode = JointModeOf(key_arg_or_default(jointMode, Name::intern(_M("normal"))));
+  ReadOutSize(key_arg_or_default(outSize, new Point2Value(0.0f, 0.0f)), options);
+
+  const bvn::MergeResult result = bvn::MergeImageFiles(inputs, output, options);
+  if (!result.ok) throw RuntimeError(_M("bvn.mergeImgs: "), utf8_to_wide(result.error).c_str());
+  return &ok;
+}
