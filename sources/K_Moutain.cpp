@@ -69,7 +69,10 @@ class KMoutain : public BlockOwner<GeomObject> {
 };
 
 // "Update" needs a height map; mode 0 is driven by iteration, mode 1 by resolution.
-static void RefreshUpdateButton(HWND hWnd, bool hasBitmap) { EnableCustButton(hWnd, IDC_MOUTAIN_UPDATE, hasBitmap); }
+// "Update" is a plain push button: custom-button calls would not reach it.
+static void RefreshUpdateButton(HWND hWnd, bool hasBitmap) {
+  EnableWindow(GetDlgItem(hWnd, IDC_MOUTAIN_UPDATE), hasBitmap);
+}
 static void RefreshModeRows(HWND hWnd, int mode) {
   EnableSpinnerRow(hWnd, IDC_MOUTAIN_ITERATION_LABEL, IDC_MOUTAIN_ITERATION_EDIT, IDC_MOUTAIN_ITERATION_SPIN, mode == 0);
   EnableSpinnerRow(hWnd, IDC_MOUTAIN_RESOLUTION_LABEL, IDC_MOUTAIN_RESOLUTION_EDIT, IDC_MOUTAIN_RESOLUTION_SPIN,

@@ -145,7 +145,8 @@ class KTile : public BlockOwner<Modifier>, public KTileInterface {
 static void RefreshTileButtons(KTile* mod, HWND hWnd) {
   for (int role = 0; role < kTileRoles; ++role)
     MarkPickButton(hWnd, kTilePickButtons[role], mod->tileObj[role] != nullptr);
-  EnableCustButton(hWnd, IDC_TILE_UPDATE, mod->HasCapTile());
+  // "Update" is a plain push button: custom-button calls would not reach it.
+  EnableWindow(GetDlgItem(hWnd, IDC_TILE_UPDATE), mod->HasCapTile());
 }
 
 // A smoothed ridge has no embedding of its own.

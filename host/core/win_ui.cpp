@@ -120,11 +120,15 @@ void AttachCustomControl(HWND w) {
     w->custEdit = std::make_unique<HostCustEdit>(w);
 }
 
+// A CONTROL statement of class "Button" is a check box or radio button by its style.
+DWORD ButtonType(HWND w) { return w->className == L"Button" ? (w->style & RES_BS_TYPEMASK) : 0xFFFFFFFF; }
 bool IsRadio(HWND w) {
-  return w->statement == "RADIOBUTTON" || w->statement == "AUTORADIOBUTTON";
+  DWORD type = ButtonType(w);
+  return w->statement == "RADIOBUTTON" || w->statement == "AUTORADIOBUTTON" || type == 0x4 || type == 0x9;
 }
 bool IsCheckBox(HWND w) {
-  return w->statement == "CHECKBOX" || w->statement == "AUTOCHECKBOX";
+  DWORD type = ButtonType(w);
+  return w->statement == "CHECKBOX" || w->statement == "AUTOCHECKBOX" || type == 0x2 || type == 0x3;
 }
 
 LRESULT Deliver(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
