@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+class Name;
+
 namespace listener {
 
 enum class NodeKind {
@@ -42,6 +44,10 @@ struct Node {
   std::vector<std::unique_ptr<Node>> kids;
   std::vector<std::pair<std::wstring, std::unique_ptr<Node>>> keys;
   std::unique_ptr<Node> where_clause;
+  // Filled on first evaluation: the lower-case variable key and the interned
+  // property name, so loops do not recompute them.
+  std::wstring key;
+  Name* name = nullptr;
 
   Node(NodeKind k, int l) : kind(k), line(l) {}
 };

@@ -27,6 +27,16 @@ Value* IntegerValue(int64_t v) {
   return new Integer64(v);
 }
 
+const std::wstring& KeyOf(Node& n) {
+  if (n.key.empty()) n.key = lower_text(n.text);
+  return n.key;
+}
+
+Name* NameOf(Node& n) {
+  if (!n.name) n.name = Name::intern(n.text);
+  return n.name;
+}
+
 }  // namespace
 
 Interpreter::Interpreter(CharStream* out) : out_(out ? out : &stdout_stream_), stdout_stream_(stdout) {
@@ -98,8 +108,7 @@ Value* Interpreter::GetVariable(const std::wstring& name) const {
 void Interpreter::SetVariable(const std::wstring& name, Value* v) { scopes_[0][lower_text(name)] = v; }
 
 // Script variables first, then the host's globals, then the listener's own functions.
-Value* Interpreter::Lookup(const std::wstring& name) {
-  std::wstring key = lower_text(name);
+Value* Interpreter::Lookup(const std::wstring& name, const std::wstring& key) {
   if (Value** v = FindVariable(key)) return *v;
   if (Value* g = FindGlobal(name.c_str())) return g;
   auto b = builtins_.find(key);
@@ -154,12 +163,12 @@ Value* Interpreter::EvalNode(Node& n) {
       if (n.kids.size() == 2) return new Point2Value(c[0], c[1]);
       return new Point3Value(c[0], c[1], c[2]);
     }
-    case NodeKind::Var: return Lookup(n.text);
+    case NodeKind::Var: return Lookup(n.text, KeyOf(n));
     case NodeKind::Path: return ResolveNodePath(n.text.c_str());
     case NodeKind::Property: {
       RootScope roots(*this);
       Value* obj = roots.hold(Eval(*n.kids[0]));
-      return obj->get_property(Name::intern(n.text));
+      return obj->get_property(NameOf(n));
     }
     case NodeKind::Index: {
       RootScope roots(*this);
@@ -172,7 +181,7 @@ Value* Interpreter::EvalNode(Node& n) {
     case NodeKind::Local: {
       Value* v = n.kids.empty() ? &undefined : Eval(*n.kids[0]);
       Scope& scope = n.integer ? scopes_.front() : scopes_.back();
-      scope[lower_text(n.text)] = v;
+      scope[KeyOf(n)] = v;
       return v;
     }
     case NodeKind::If: {
@@ -250,7 +259,7 @@ Value* Interpreter::EvalCall(Node& n) {
   }
   int count = static_cast<int>(args.size());
   Value** arg_list = args.empty() ? nullptr : args.data();
-  if (target) return target->call_method(Name::intern(callee.text), arg_list, count);
+  if (target) return target->call_method(NameOf(callee), arg_list, count);
   return fn->apply(arg_list, count);
 }
 
@@ -275,14 +284,14 @@ void Interpreter::Store(Node& target, Value* value) {
   RootScope roots(*this);
   switch (target.kind) {
     case NodeKind::Var: {
-      std::wstring key = lower_text(target.text);
+      const std::wstring& key = KeyOf(target);
       if (Value** slot = FindVariable(key)) *slot = value;
       else if (!AssignGlobal(target.text.c_str(), value)) scopes_.front()[key] = value;
       return;
     }
     case NodeKind::Property: {
       Value* obj = roots.hold(Eval(*target.kids[0]));
-      obj->set_property(Name::intern(target.text), value);
+      obj->set_property(NameOf(target), value);
       if (IsValueType(obj) && IsLocation(*target.kids[0]) && target.kids[0]->kind != NodeKind::Var)
         Store(*target.kids[0], obj);
       return;
@@ -313,7 +322,7 @@ Value* Interpreter::EvalForRange(Node& n) {
   bool integral = is_integer(from) && is_integer(to) && (!by || is_integer(by));
   double start = from->to_double(), end = to->to_double(), step = by ? by->to_double() : 1.0;
   if (step == 0.0 || std::isnan(step)) throw RuntimeError(L"for loop step must not be zero");
-  std::wstring key = lower_text(n.text);
+  const std::wstring& key = KeyOf(n);
   scopes_.emplace_back();
   struct PopScope {
     std::vector<Scope>& scopes;
@@ -338,7 +347,7 @@ Value* Interpreter::EvalForIn(Node& n) {
   RootScope roots(*this);
   Value* source = roots.hold(Eval(*n.kids[0]));
   Array* collected = n.collect ? static_cast<Array*>(roots.hold(new Array())) : nullptr;
-  std::wstring key = lower_text(n.text);
+  const std::wstring& key = KeyOf(n);
   scopes_.emplace_back();
   struct PopScope {
     std::vector<Scope>& scopes;

@@ -64,7 +64,7 @@ class Interpreter {
   Value* EvalForIn(Node& n);
   Value* EvalLoopBody(Node& n, Array* collected);
   Value* EvalBitArray(Node& n);
-  Value* Lookup(const std::wstring& name);
+  Value* Lookup(const std::wstring& name, const std::wstring& key);
   Value** FindVariable(const std::wstring& key);
   bool Condition(Node& n);
   void SafePoint();

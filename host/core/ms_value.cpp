@@ -2,7 +2,6 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
-#include <unordered_set>
 #include "maxscript/maxscript.h"
 
 // ---- class objects ---------------------------------------------------------
@@ -184,23 +183,42 @@ Value* Value::call_method(Name* method, Value** arg_list, int count) {
 // ---- collector -------------------------------------------------------------
 
 namespace {
-// Leaked on purpose: heap values may be freed during static destruction.
-std::unordered_set<Value*>& heap() {
-  static auto* h = new std::unordered_set<Value*>();
+// Every heap value, with its slot number kept in a header in front of the object,
+// so registering and unregistering are O(1) without hashing. Leaked on purpose:
+// heap values may be freed during static destruction.
+std::vector<Value*>& heap() {
+  static auto* h = new std::vector<Value*>();
   return *h;
 }
+struct alignas(std::max_align_t) HeapHeader {
+  size_t slot;
+};
+HeapHeader* header_of(void* object) { return reinterpret_cast<HeapHeader*>(object) - 1; }
 uint32_t current_epoch = 0;
 }  // namespace
 
 void* Value::operator new(size_t size) {
-  void* p = ::operator new(size);
-  heap().insert(static_cast<Value*>(p));
-  return p;
+  auto* h = static_cast<HeapHeader*>(::operator new(sizeof(HeapHeader) + size));
+  void* object = h + 1;
+  h->slot = heap().size();
+  try {
+    heap().push_back(static_cast<Value*>(object));
+  } catch (...) {
+    ::operator delete(h);
+    throw;
+  }
+  return object;
 }
 
 void Value::operator delete(void* p) {
-  heap().erase(static_cast<Value*>(p));
-  ::operator delete(p);
+  if (!p) return;
+  HeapHeader* h = header_of(p);
+  std::vector<Value*>& all = heap();
+  Value* last = all.back();
+  all[h->slot] = last;
+  header_of(last)->slot = h->slot;
+  all.pop_back();
+  ::operator delete(h);
 }
 
 Value* Value::make_heap_static() {

@@ -6,7 +6,8 @@
 // the host reaches a safe point (between top-level listener statements, or at a
 // reset). A value that C++ code keeps across safe points must be pinned with
 // make_heap_static(). Values that are static objects (the constants below,
-// primitives) are never collected.
+// primitives) are never collected. A class derived from Value must have Value
+// as its first (or only) base.
 #pragma once
 #include <cstddef>
 #include <cstdint>
