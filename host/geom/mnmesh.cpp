@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <unordered_map>
 
 namespace {
 
@@ -649,4 +650,43 @@ void MNMesh::ClearMap(int mp) {
   if (!map) return;
   map->ClearAndFree();
   map->SetFlag(MN_DEAD);
+}
+
+void MNMesh::RebuildEdgesKeepingIndices(const std::vector<MNEdge>& oldEdges,
+                                        const std::vector<std::pair<int, int>>& target) {
+  const int nume0 = static_cast<int>(oldEdges.size());
+  InvalidateTopoCache();
+  FillInMesh();
+  auto key = [](int a, int b) {
+    return (uint64_t(uint32_t(std::min(a, b))) << 32) | uint32_t(std::max(a, b));
+  };
+  std::unordered_map<uint64_t, int> byEnds;
+  byEnds.reserve(static_cast<size_t>(nume) * 2);
+  for (int i = 0; i < nume; ++i) byEnds.emplace(key(e[i].v1, e[i].v2), i);
+  std::vector<int> newIndex(static_cast<size_t>(nume), -1);
+  std::vector<char> taken(static_cast<size_t>(nume), 0);
+  std::vector<MNEdge> out(static_cast<size_t>(nume0));
+  for (int i = 0; i < nume0; ++i) {
+    out[i] = oldEdges[i];
+    out[i].SetFlag(MN_DEAD);
+    if (oldEdges[i].GetFlag(MN_DEAD) || i >= static_cast<int>(target.size())) continue;
+    auto it = byEnds.find(key(target[i].first, target[i].second));
+    if (it == byEnds.end() || taken[it->second]) continue;
+    taken[it->second] = 1;
+    out[i] = e[it->second];
+    out[i].CopyFlags(oldEdges[i].ExportFlags());
+    newIndex[it->second] = i;
+  }
+  for (int i = 0; i < nume; ++i) {
+    if (taken[i]) continue;
+    newIndex[i] = static_cast<int>(out.size());
+    out.push_back(e[i]);
+    out.back().ClearAllFlags();
+  }
+  for (MNFace& fc : f)
+    for (int& x : fc.edg)
+      if (x >= 0) x = newIndex[x];
+  e = std::move(out);
+  nume = static_cast<int>(e.size());
+  DropVertAdjacency();
 }

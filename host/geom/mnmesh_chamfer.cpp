@@ -43,7 +43,6 @@ class EdgeSplitter {
   void AddStrip(int ee);
   void AddCaps(int v, Fan& fan);
   void SetDirections(MNChamferData* mcd, Tab<Point3>* upDir);
-  void RebuildEdges(int nume0, const std::vector<MNEdge>& oldEdges);
   Point3 Along(int v, int ee) const {
     return Normalize(m_.v[m_.e[ee].OtherVert(v)].p - m_.v[v].p);
   }
@@ -319,46 +318,6 @@ void EdgeSplitter::SetDirections(MNChamferData* mcd, Tab<Point3>* upDir) {
   }
 }
 
-// Edges are rebuilt from the new faces, then put back in place: every old edge keeps its
-// index (a split edge becomes its kept row) and new edges follow.
-void EdgeSplitter::RebuildEdges(int nume0, const std::vector<MNEdge>& oldEdges) {
-  m_.InvalidateTopoCache();
-  m_.FillInMesh();
-  std::unordered_map<uint64_t, int> byEnds;
-  byEnds.reserve(static_cast<size_t>(m_.nume) * 2);
-  for (int i = 0; i < m_.nume; ++i)
-    byEnds.emplace(PairKey(std::min(m_.e[i].v1, m_.e[i].v2), std::max(m_.e[i].v1, m_.e[i].v2)), i);
-  std::vector<int> newIndex(static_cast<size_t>(m_.nume), -1);
-  std::vector<char> taken(static_cast<size_t>(m_.nume), 0);
-  std::vector<int> oldAt(static_cast<size_t>(nume0), -1);
-  for (int i = 0; i < nume0; ++i) {
-    if (oldEdges[i].GetFlag(MN_DEAD)) continue;
-    auto [a, b] = keepTarget_[i];
-    auto it = byEnds.find(PairKey(std::min(a, b), std::max(a, b)));
-    if (it == byEnds.end() || taken[it->second]) continue;
-    taken[it->second] = 1;
-    oldAt[i] = it->second;
-  }
-  std::vector<MNEdge> out(static_cast<size_t>(nume0));
-  for (int i = 0; i < nume0; ++i) {
-    if (oldAt[i] < 0) { out[i] = oldEdges[i]; out[i].SetFlag(MN_DEAD); continue; }
-    out[i] = m_.e[oldAt[i]];
-    out[i].CopyFlags(oldEdges[i].ExportFlags());
-    newIndex[oldAt[i]] = i;
-  }
-  for (int i = 0; i < m_.nume; ++i) {
-    if (taken[i]) continue;
-    newIndex[i] = static_cast<int>(out.size());
-    out.push_back(m_.e[i]);
-    out.back().ClearAllFlags();
-  }
-  for (MNFace& fc : m_.f)
-    for (int& x : fc.edg)
-      if (x >= 0) x = newIndex[x];
-  m_.e = std::move(out);
-  m_.nume = static_cast<int>(m_.e.size());
-}
-
 bool EdgeSplitter::Run(MNChamferData* mcd, Tab<Point3>* upDir) {
   m_.FillInMesh();
   const int nume0 = m_.nume, numf0 = m_.numf;
@@ -442,7 +401,7 @@ bool EdgeSplitter::Run(MNChamferData* mcd, Tab<Point3>* upDir) {
   }
   (void)numf0;
   SetDirections(mcd, upDir);  // reads the old edges, so before they are rebuilt
-  RebuildEdges(nume0, oldEdges);
+  m_.RebuildEdgesKeepingIndices(oldEdges, keepTarget_);
   return true;
 }
 

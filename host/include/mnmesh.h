@@ -307,6 +307,15 @@ class MNMesh : public FlagUser, public IMNMeshUtilities8, public IMNMeshUtilitie
   // extrusion directions. False when no edge is flagged.
   bool ExtrudeEdges(DWORD edgeFlag, MNChamferData* mcd, Tab<Point3>& upDir);
   bool ChamferEdges(DWORD edgeFlag, MNChamferData* mcd, bool open = false, int segments = 1);
+  // Cuts the faces (all, or those carrying faceFlags) with the plane N . p = offset (N unit
+  // length): crossed edges get a vertex (maps interpolated), crossed faces split along the
+  // plane, and the edges made by the cut come out selected (MN_SEL). Vertices within thresh
+  // of the plane count as on it. split gives each side its own vertices along the cut;
+  // remove deletes (flags MN_DEAD) the cut faces on the side N points away from. New faces
+  // follow the existing ones; old edges keep their indices. The triangulation argument is
+  // accepted for the host's signature; faces are kept as polygons.
+  bool Slice(Point3 N, float offset, float thresh, bool split, bool remove, bool flaggedFacesOnly = false,
+             DWORD faceFlags = MN_SEL, int triangulation = 2);
 
   // Conversions with triangle meshes.
   void SetFromTri(const Mesh& from);
@@ -317,6 +326,12 @@ class MNMesh : public FlagUser, public IMNMeshUtilities8, public IMNMeshUtilitie
   // a fan.
   void GetTriangles(int ff, std::vector<int>& corners) const;
   void RetriangulateFace(int ff, int = 2) {}
+
+  // Rebuilds the edges from the faces, then gives every old edge i (still live) the index i
+  // again, found by the vertex pair target[i]; its old flags go with it. New edges follow,
+  // flags cleared.
+  void RebuildEdgesKeepingIndices(const std::vector<MNEdge>& oldEdges,
+                                  const std::vector<std::pair<int, int>>& target);
 
   // The extension interfaces above (the mesh implements them), or null.
   void* GetInterface(Interface_ID id);
