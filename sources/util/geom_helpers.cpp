@@ -252,15 +252,20 @@ void EdgesToBezierShape(const MNMesh& mesh, BitArray edges, BezierShape& shape) 
       if (edges[e]) return e;
     return -1;
   };
+  // A vertex still waiting in verts never loses an edge (every used edge has
+  // both ends in a run), so a vertex passed over once stays passed over and
+  // the search for the next start can go on from the last one.
+  int scanFrom = 0;
   while (true) {
     int start = -1;
-    for (int v = verts.FirstSet(); v >= 0; v = verts.FirstSet(v + 1)) {
+    for (int v = verts.FirstSet(scanFrom); v >= 0; v = verts.FirstSet(v + 1)) {
       if (unused[v] == 1) {
         start = v;
         break;
       }
     }
     if (start < 0) break;  // only closed loops left
+    scanFrom = start;
     std::vector<int> run = {start};
     verts.Clear(start);
     for (int e = nextEdge(start); e >= 0; e = nextEdge(run.back())) {

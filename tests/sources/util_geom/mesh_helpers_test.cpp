@@ -193,4 +193,61 @@ TEST(EdgesToSpline, ChainsLoopsAndSeparateRuns) {
   }
 }
 
+// The run rule read literally: rescan from the lowest index after every step.
+std::vector<std::vector<int>> ReferenceRuns(const MNMesh& mesh, BitArray edges) {
+  std::vector<std::vector<int>> runs;
+  BitArray vs = VertsFromEdges(mesh, edges);
+  while (vs.AnyBitSet()) {
+    int start = -1;
+    for (int v : BitIndices(vs)) {
+      if ((EdgesOfVert(mesh, v) & edges).NumberSet() == 1) {
+        start = v;
+        break;
+      }
+    }
+    if (start < 0) break;
+    std::vector<int> run = {start};
+    vs.Clear(start);
+    bool extended = true;
+    while (extended) {
+      extended = false;
+      for (int e : BitIndices(edges)) {
+        const MNEdge& edge = mesh.e[e];
+        if (edge.v1 != run.back() && edge.v2 != run.back()) continue;
+        run.push_back(edge.OtherVert(run.back()));
+        vs.Clear(run.back());
+        edges.Clear(e);
+        extended = true;
+        break;
+      }
+    }
+    if (run.size() > 1) runs.push_back(run);
+  }
+  return runs;
+}
+
+TEST(EdgesToSpline, MatchesTheLiteralRunRule) {
+  MNMesh mesh = QuadGrid(4, 4);
+  std::vector<BitArray> sets = {
+      EdgeSet(mesh, {{0, 1}, {1, 2}, {1, 6}, {6, 11}}),           // a T junction
+      EdgeSet(mesh, {{6, 7}, {7, 8}, {8, 13}, {13, 12}, {12, 7}}),  // a tail into a loop
+      EdgeSet(mesh, {{0, 5}, {5, 6}, {6, 1}, {1, 0}, {2, 3}}),       // a loop and a chain
+  };
+  BitArray every(mesh.nume);
+  for (int e = 0; e < mesh.nume; e += 3) every.Set(e);  // scattered pieces
+  sets.push_back(every);
+  for (size_t i = 0; i < sets.size(); ++i) {
+    SCOPED_TRACE(i);
+    std::vector<std::vector<int>> expected = ReferenceRuns(mesh, sets[i]);
+    BezierShape shape;
+    EdgesToBezierShape(mesh, sets[i], shape);
+    ASSERT_EQ(shape.splineCount, static_cast<int>(expected.size()));
+    for (size_t r = 0; r < expected.size(); ++r) {
+      std::vector<Point3> points;
+      for (int v : expected[r]) points.push_back(mesh.P(v));
+      EXPECT_EQ(Knots(*shape.GetSpline(static_cast<int>(r))), points) << "run " << r;
+    }
+  }
+}
+
 }  // namespace
