@@ -4,7 +4,9 @@
 // The step is edited either as an offset or as the free space between copies.
 #include "frame/block_owner.h"
 #include "frame/class_desc.h"
+#include "engines/array_engine.h"
 #include "frame/edit_params.h"
+#include "frame/poly_glue.h"
 #include "frame/ui_helpers.h"
 #include "iparamm2.h"
 
@@ -134,5 +136,12 @@ void KArray::ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, INode* n
   pblock->GetValue(pb_ofsy, t, ofsy, iv);
   pblock->GetValue(pb_usegap, t, useGap, iv);
   pblock->GetValue(pb_human, t, human, iv);
-  // The array itself lands with the poly-mesh slicing; until then the object passes through.
+  if (!HasContext(mc)) return;
+  PolyTarget target = PolyForModify(t, os);
+  if (!target.poly) return;
+  ArrayParams p;
+  p.numx = numx, p.numy = numy, p.ofsx = ofsx, p.ofsy = ofsy, p.gapx = gapx, p.gapy = gapy;
+  p.useGap = useGap != 0, p.human = human != 0;
+  ArrayMesh(target.poly->mm, *mc.tm, *mc.box, p);
+  FinishPolyModify(target, iv);
 }

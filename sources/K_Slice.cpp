@@ -3,7 +3,9 @@
 // separated or removed.
 #include "frame/block_owner.h"
 #include "frame/class_desc.h"
+#include "engines/slice_grid.h"
 #include "frame/edit_params.h"
+#include "frame/poly_glue.h"
 
 #define KSLICE_CLASS_ID Class_ID(0xC8839C93, 0x8C320886)
 
@@ -66,8 +68,13 @@ KSlice::KSlice() { GetKSliceDesc()->MakeAutoParamBlocks(this); }
 
 void KSlice::ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, INode* node) {
   if (!pblock) return;
-  segx = pblock->GetInt(pb_segx, t);
-  segy = pblock->GetInt(pb_segy, t);
-  segz = pblock->GetInt(pb_segz, t);
-  // The grid cut lands with the poly-mesh slicing; until then the object passes through.
+  Interval iv = FOREVER;
+  pblock->GetValue(pb_segx, t, segx, iv);
+  pblock->GetValue(pb_segy, t, segy, iv);
+  pblock->GetValue(pb_segz, t, segz, iv);
+  if (!HasContext(mc)) return;
+  PolyTarget target = PolyForModify(t, os);
+  if (!target.poly) return;
+  SliceGrid(target.poly->mm, *mc.tm, *mc.box, SliceGridParams{segx, segy, segz});
+  FinishPolyModify(target, iv);
 }

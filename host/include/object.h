@@ -30,6 +30,15 @@ class ExpInterface;
                       DISP_APPROX_CHANNEL | EXTENSION_CHANNEL)
 #define ALL_CHANNELS 0xFFFFFFFF
 typedef ULONG ChannelMask;
+// Channel numbers (bit positions of the masks above).
+#define TOPO_CHAN_NUM 0
+#define GEOM_CHAN_NUM 1
+#define TEXMAP_CHAN_NUM 2
+#define MTL_CHAN_NUM 3
+#define SELECT_CHAN_NUM 4
+#define SUBSEL_TYPE_CHAN_NUM 5
+#define DISP_ATTRIB_CHAN_NUM 6
+#define VERT_COLOR_CHAN_NUM 7
 // Channel numbers, as UpdateValidity and ChannelValidity take them.
 #define TOPO_CHAN_NUM 0
 #define GEOM_CHAN_NUM 1

@@ -1,0 +1,15 @@
+// A regular grid of cuts through a poly mesh, with clean-up of what the cuts leave.
+#pragma once
+#include "box3.h"
+#include "matrix3.h"
+#include "mnmesh.h"
+
+struct SliceGridParams {
+  int segx = 5, segy = 1, segz = 1;  // slabs along the context's X, Y and Z (>= 1)
+};
+
+// mesh in object space; tm maps object space to context space, box is the object's box
+// there. Cuts only add edges. Afterwards edges shorter than 0.001 are collapsed and
+// vertices made by the cuts that keep only two edges are dissolved. Input vertices keep
+// the MN_USER flag.
+void SliceGrid(MNMesh& mesh, const Matrix3& tm, const Box3& box, SliceGridParams p);

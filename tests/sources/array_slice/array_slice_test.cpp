@@ -1,0 +1,231 @@
+// The fractional array and the slice grid on small boxes with known answers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+#include "engines/array_engine.h"
+#include "engines/slice_grid.h"
+#include "hostprims.h"
+
+namespace {
+
+// A box 4 long in X, 2 in Y, 1 high, whose minimum corner is the origin.
+MNMesh UnitBox(float widthX = 4.0f, int segs = 1) {
+  PolyObject* obj = MakeBoxObject(2.0f, widthX, 1.0f, segs, segs, segs);
+  MNMesh mm = obj->mm;
+  obj->DeleteMe();
+  mm.Transform(TransMatrix(Point3(widthX / 2, 1.0f, 0.0f)));
+  return mm;
+}
+
+int LiveFaces(const MNMesh& mm) {
+  int n = 0;
+  for (int f = 0; f < mm.numf; ++f) n += mm.F(f)->GetFlag(MN_DEAD) ? 0 : 1;
+  return n;
+}
+
+// Every edge's faces name it, every face's map corners are in range, nothing is dead.
+void ExpectValidPolyMesh(MNMesh& mm) {
+  for (int v = 0; v < mm.numv; ++v) EXPECT_FALSE(mm.V(v)->GetFlag(MN_DEAD));
+  for (int f = 0; f < mm.numf; ++f) {
+    const MNFace* face = mm.F(f);
+    EXPECT_FALSE(face->GetFlag(MN_DEAD));
+    EXPECT_FALSE(face->GetFlag(MN_SEL));
+    for (int k = 0; k < face->deg; ++k) {
+      ASSERT_LT(face->vtx[k], mm.numv);
+      int e = face->edg[k];
+      ASSERT_GE(e, 0);
+      ASSERT_LT(e, mm.nume);
+      EXPECT_TRUE(mm.E(e)->f1 == f || mm.E(e)->f2 == f) << "edge " << e << " of face " << f;
+    }
+    for (int mp = 1; mp < mm.MNum(); ++mp) {
+      const MNMap* map = mm.M(mp);
+      if (!map || map->numf == 0) continue;
+      ASSERT_EQ(map->F(f)->deg, face->deg);
+      for (int k = 0; k < face->deg; ++k) {
+        int tv = map->F(f)->tv[k];
+        ASSERT_GE(tv, 0);
+        ASSERT_LT(tv, map->numv);
+        UVVert uv = map->V(tv);
+        EXPECT_TRUE(std::isfinite(uv.x) && std::isfinite(uv.y));
+      }
+    }
+  }
+}
+
+struct ArrayCase {
+  const char* name;
+  ArrayParams p;
+  float minX, maxX, minY, maxY;
+  int facesFactor;  // faces relative to one box, -1 to skip
+};
+
+TEST(ArrayEngine, FractionalCountsTrimAtThePartCases) {
+  auto P = [](float numx, float ofsx, bool human, bool useGap = false, float gapx = 0, float numy = 1) {
+    ArrayParams p;
+    p.numx = numx, p.ofsx = ofsx, p.human = human, p.useGap = useGap, p.gapx = gapx, p.numy = numy, p.ofsy = 10;
+    return p;
+  };
+  const ArrayCase cases[] = {
+      {"2.5 without human: cut at 25, nothing removed", P(2.5f, 10, false), 0, 24, 0, 2, 3},
+      {"2.5 with human: cut at 22", P(2.5f, 10, true), 0, 22, 0, 2, -1},
+      {"negative offset without human: cut at -21", P(2.5f, -10, false), -20, 4, 0, 2, 3},
+      {"negative offset with human: cut at -18", P(2.5f, -10, true), -18, 4, 0, 2, -1},
+      {"numx 1 keeps the box", P(1.0f, 10, true), 0, 4, 0, 2, 1},
+      {"numx 0.5 without human: half a step is past the box", P(0.5f, 10, false), 0, 4, 0, 2, 1},
+      {"numx 0.5 with human: half the box", P(0.5f, 10, true), 0, 2, 0, 2, -1},
+      {"space mode with gap 0: copies touch", P(3.0f, 99, true, true, 0.0f), 0, 12, 0, 2, 3},
+      {"2.5 x 2 grid repeats the trimmed run", P(2.5f, 10, true, false, 0, 2.0f), 0, 22, 0, 12, -1},
+  };
+  for (const ArrayCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    MNMesh mm = UnitBox();
+    int boxFaces = LiveFaces(mm);
+    Box3 box = mm.getBoundingBox();
+    ArrayMesh(mm, Matrix3(), box, c.p);
+    Box3 out = mm.getBoundingBox();
+    EXPECT_NEAR(out.pmin.x, c.minX, 1e-4f);
+    EXPECT_NEAR(out.pmax.x, c.maxX, 1e-4f);
+    EXPECT_NEAR(out.pmin.y, c.minY, 1e-4f);
+    EXPECT_NEAR(out.pmax.y, c.maxY, 1e-4f);
+    if (c.facesFactor > 0) {
+      EXPECT_EQ(LiveFaces(mm), boxFaces * c.facesFactor);
+    }
+    ExpectValidPolyMesh(mm);
+  }
+}
+
+TEST(ArrayEngine, ZeroCountEmptiesTheMesh) {
+  for (float numx : {0.0f, 3.0f}) {
+    MNMesh mm = UnitBox();
+    ArrayParams p;
+    p.numx = numx;
+    p.numy = numx == 0.0f ? 1.0f : 0.0f;
+    ArrayMesh(mm, Matrix3(), mm.getBoundingBox(), p);
+    EXPECT_EQ(LiveFaces(mm), 0);
+  }
+}
+
+TEST(ArrayEngine, GridRowsAreIdentical) {
+  MNMesh mm = UnitBox();
+  ArrayParams p;
+  p.numx = 2.5f, p.numy = 2.0f, p.useGap = false, p.ofsx = 10, p.ofsy = 10, p.human = true;
+  ArrayMesh(mm, Matrix3(), mm.getBoundingBox(), p);
+  int lower = 0, upper = 0;
+  for (int f = 0; f < mm.numf; ++f) {
+    Point3 c;
+    mm.ComputeCenter(f, c);
+    (c.y < 5 ? lower : upper)++;
+  }
+  EXPECT_EQ(lower, upper);
+}
+
+struct SliceCase {
+  const char* name;
+  SliceGridParams p;
+  int verts, faces;
+};
+
+TEST(SliceGrid, CutsAddEdgesOnly) {
+  const SliceCase cases[] = {
+      {"all counts 1: unchanged", {1, 1, 1}, 8, 6},
+      {"10-unit box in 5 slabs", {5, 1, 1}, 8 + 4 * 4, 2 + 4 * 5},
+      {"2 x 2 x 2", {2, 2, 2}, 26, 24},
+  };
+  for (const SliceCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    MNMesh mm = UnitBox(10.0f);
+    Box3 before = mm.getBoundingBox();
+    SliceGrid(mm, Matrix3(), before, c.p);
+    EXPECT_EQ(mm.numv, c.verts);
+    EXPECT_EQ(LiveFaces(mm), c.faces);
+    Box3 after = mm.getBoundingBox();
+    EXPECT_NEAR((after.pmin - before.pmin).Length(), 0.0f, 1e-5f);
+    EXPECT_NEAR((after.pmax - before.pmax).Length(), 0.0f, 1e-5f);
+    ExpectValidPolyMesh(mm);
+  }
+}
+
+TEST(SliceGrid, CutPositionsAreEvenlySpaced) {
+  MNMesh mm = UnitBox(10.0f);
+  SliceGrid(mm, Matrix3(), mm.getBoundingBox(), {5, 1, 1});
+  std::set<int> xs;
+  for (int v = 0; v < mm.numv; ++v) xs.insert(static_cast<int>(std::lround(mm.P(v).x * 1000)));
+  EXPECT_EQ(xs, (std::set<int>{0, 2000, 4000, 6000, 8000, 10000}));
+}
+
+TEST(SliceGrid, InputVerticesKeepTheUserFlag) {
+  MNMesh mm = UnitBox(10.0f);
+  SliceGrid(mm, Matrix3(), mm.getBoundingBox(), {2, 1, 1});
+  int flagged = 0;
+  for (int v = 0; v < mm.numv; ++v) flagged += mm.V(v)->GetFlag(MN_USER) ? 1 : 0;
+  EXPECT_EQ(flagged, 8);
+}
+
+}  // namespace
+
+// The modifiers themselves, on a node's stack as the host applies them.
+#include "frame/module.h"
+#include "inode.h"
+#include "modstack.h"
+#include "win/winres.h"
+
+namespace {
+
+class ModuleEnv : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    DllMain(GetModuleHandleOfAddress(reinterpret_cast<const void*>(&LibVersion)), DLL_PROCESS_ATTACH, nullptr);
+  }
+};
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new ModuleEnv);
+
+Modifier* NewModifier(int registryIndex) { return static_cast<Modifier*>(LibClassDesc(registryIndex)->Create(FALSE)); }
+
+TEST(ArrayModifier, OnAStackTurnsABoxIntoARun) {
+  INode* node = CreateObjectNode(MakeBoxObject(2, 4, 1), L"Box");
+  Modifier* mod = NewModifier(1);
+  mod->GetParamBlock(0)->SetValue(0, 0, 3.0f);  // numx
+  GetOrCreateDerivedObject(node)->AddModifier(mod);
+  Object* out = node->EvalWorldState(0).obj;
+  ASSERT_NE(out, nullptr);
+  Box3 box;
+  out->GetDeformBBox(0, box, nullptr, FALSE);
+  EXPECT_NEAR(box.pmax.x - box.pmin.x, 12.0f, 1e-4f) << "space mode, gap 0: three boxes end to end";
+  HostResetScene();
+}
+
+TEST(ArrayModifier, WithoutContextTheObjectPassesThrough) {
+  for (int index : {0, 1}) {  // K_Slice, K_Array
+    Modifier* mod = NewModifier(index);
+    PolyObject* poly = MakeBoxObject(2, 4, 1);
+    int faces = poly->mm.numf;
+    ObjectState os(poly);
+    ModContext noContext;
+    mod->ModifyObject(0, noContext, &os, nullptr);
+    EXPECT_EQ(os.obj, poly);
+    EXPECT_EQ(poly->mm.numf, faces);
+    Matrix3 tm;
+    ModContext noBox(&tm, nullptr, nullptr);
+    mod->ModifyObject(0, noBox, &os, nullptr);
+    EXPECT_EQ(poly->mm.numf, faces);
+    poly->DeleteMe();
+    mod->DeleteMe();
+  }
+}
+
+TEST(ArrayModifier, ShapesPassThrough) {
+  Modifier* mod = NewModifier(1);
+  SplineShape* shape = MakeRectangleShape(4, 4);
+  ObjectState os(shape);
+  Matrix3 tm;
+  Box3 box(Point3(-2, -2, 0), Point3(2, 2, 0));
+  ModContext mc(&tm, &box, nullptr);
+  mod->ModifyObject(0, mc, &os, nullptr);
+  EXPECT_EQ(os.obj, shape);
+  shape->DeleteMe();
+  mod->DeleteMe();
+}
+
+}  // namespace
