@@ -1,0 +1,53 @@
+// K_Array and K_Slice at interactive and heavy sizes.
+#include <benchmark/benchmark.h>
+
+#include "engines/array_engine.h"
+#include "engines/slice_grid.h"
+#include "hostprims.h"
+
+namespace {
+
+MNMesh Sphere(int segments) {
+  PolyObject* obj = MakeSphereObject(10.0f, segments);
+  MNMesh mm = obj->mm;
+  obj->DeleteMe();
+  return mm;
+}
+
+// 200 segments x 100 rings = 20,000 faces.
+void BM_Array_Sphere20k(benchmark::State& state) {
+  MNMesh source = Sphere(200);
+  ArrayParams p;
+  p.numx = static_cast<float>(state.range(0));
+  p.numy = static_cast<float>(state.range(1));
+  p.useGap = true;
+  p.gapx = p.gapy = 1.0f;
+  int faces = 0;
+  for (auto _ : state) {
+    MNMesh mm = source;
+    ArrayMesh(mm, Matrix3(), mm.getBoundingBox(), p);
+    faces = mm.numf;
+    benchmark::DoNotOptimize(mm.numf);
+  }
+  state.counters["faces_out"] = faces;
+}
+BENCHMARK(BM_Array_Sphere20k)->Args({1000, 1})->Args({100, 10})->Args({10, 1})->Unit(benchmark::kMillisecond);
+
+// A 1000 x 100 grid-like sphere of 100,000 faces cut 20 x 20 x 20.
+void BM_Slice_Sphere100k_20cubed(benchmark::State& state) {
+  MNMesh source = Sphere(448);  // 448 x 224 = 100,352 faces
+  int faces = 0;
+  for (auto _ : state) {
+    MNMesh mm = source;
+    SliceGrid(mm, Matrix3(), mm.getBoundingBox(), SliceGridParams{20, 20, 20});
+    faces = mm.numf;
+    benchmark::DoNotOptimize(mm.numf);
+  }
+  state.counters["faces_in"] = source.numf;
+  state.counters["faces_out"] = faces;
+}
+BENCHMARK(BM_Slice_Sphere100k_20cubed)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();
