@@ -1,0 +1,167 @@
+// bvn.mesh2str, bvn.str2mesh, bvn.spl2str and bvn.str2spl called as the script engine calls them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "../mesh_text/mesh_text_fixtures.h"
+#include "frame/module.h"
+#include "inode.h"
+#include "maxapi.h"
+#include "maxscript/maxscript.h"
+#include "plugapi.h"
+#include "splshape.h"
+#include "triobj.h"
+#include "units.h"
+
+namespace {
+
+class ModuleEnv : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    DllMain(GetModuleHandleOfAddress(reinterpret_cast<const void*>(&LibVersion)), DLL_PROCESS_ATTACH, nullptr);
+  }
+};
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new ModuleEnv);
+
+Value* Call(const wchar_t* name, std::vector<Value*> args) {
+  Primitive* p = Primitive::find(L"bvn", name);
+  if (!p) throw std::runtime_error("primitive not registered");
+  return p->apply(args.data(), static_cast<int>(args.size()));
+}
+
+std::wstring Text(Value* v) { return is_string(v) ? std::wstring(v->to_string()) : L"<not a string>"; }
+
+class TextPrimitives : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    HostResetScene();
+    SetSystemUnitInfo(UNITS_INCHES, 1.0f);
+  }
+  static Value* MeshNode(const Mesh& m) {
+    TriObject* tri = CreateNewTriObject();
+    tri->mesh = m;
+    return MAXNode::intern(CreateObjectNode(tri));
+  }
+  static Value* ShapeNode(const BezierShape& s) {
+    auto* obj = new SplineShape();
+    obj->shape = s;
+    return MAXNode::intern(CreateObjectNode(obj));
+  }
+};
+
+TEST_F(TextPrimitives, ArgumentCounts) {
+  Value* node = MeshNode(fixtures::Triangle());
+  Value* text = new String(L"#()");
+  struct Row {
+    const wchar_t* primitive;
+    std::vector<Value*> args;
+    const wchar_t* fn;
+    int got;
+  };
+  const std::vector<Row> rows = {
+      {L"mesh2str", {}, L"bvn.mesh2str", 0},
+      {L"mesh2str", {node, node}, L"bvn.mesh2str", 2},
+      {L"str2mesh", {text, text, &keyarg_marker_value, Name::intern(L"tm"), text}, L"bvn.str2mesh", 2},
+      {L"spl2str", {node, node}, L"bvn.spl2str", 2},
+      {L"spl2str", {node, &keyarg_marker_value, Name::intern(L"x"), node}, L"bvn.spl2str", 4},
+      {L"str2spl", {}, L"bvn.str2spl", 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(r.primitive)));
+    try {
+      Call(r.primitive, r.args);
+      ADD_FAILURE() << "no error";
+    } catch (const ArgCountError& e) {
+      EXPECT_EQ(e.function_name(), r.fn);
+      EXPECT_EQ(e.wanted(), 1);
+      EXPECT_EQ(e.got(), r.got);
+    }
+  }
+  EXPECT_THROW(Call(L"mesh2str", {text}), ConversionError);
+  EXPECT_THROW(Call(L"str2mesh", {node}), ConversionError);
+}
+
+TEST_F(TextPrimitives, UnitsTravelAsMillimetres) {
+  Mesh one;
+  one.setNumVerts(1);
+  one.verts[0] = Point3(1.0f, 0.0f, 0.0f);
+  SetSystemUnitInfo(UNITS_CENTIMETERS, 1.0f);
+  const std::wstring text = Text(Call(L"mesh2str", {MeshNode(one)}));
+  EXPECT_EQ(text, L"#(#([10.000000,0.000000,0.000000]),#(),#(),#(),#(),#(#(false,#(),#()),#(false,#(),#())))");
+
+  SetSystemUnitInfo(UNITS_METERS, 1.0f);
+  INode* node = Call(L"str2mesh", {new String(text)})->to_node();
+  ObjectState os = node->EvalWorldState(0);
+  ASSERT_TRUE(os.obj->IsSubClassOf(triObjectClassID));
+  EXPECT_NEAR(static_cast<TriObject*>(os.obj)->mesh.verts[0].x, 0.01f, 1e-7f);
+}
+
+TEST_F(TextPrimitives, MapKeywordAndWriteTransform) {
+  SetSystemUnitInfo(UNITS_MILLIMETERS, 1.0f);
+  Value* value = MeshNode(fixtures::Triangle());
+  INode* node = value->to_node();
+  Matrix3 ntm = RotateZMatrix(static_cast<float>(M_PI / 2));
+  ntm.SetTrans(Point3(100.0f, 0.0f, 0.0f));
+  node->SetNodeTM(0, ntm);
+  node->SetObjOffsetPos(Point3(1.0f, 0.0f, 0.0f));
+
+  const std::wstring withMaps = Text(Call(L"mesh2str", {value}));
+  const std::wstring noMaps = Text(Call(L"mesh2str", {value, &keyarg_marker_value, Name::intern(L"map"), &false_value}));
+  // The node's rotation applies, its position does not, the offset position is added unrotated.
+  const std::wstring verts = L"#(#([1.000000,0.000000,0.000000],[1.000000,1.000000,0.000000],";
+  EXPECT_EQ(withMaps.substr(0, verts.size()), verts) << withMaps;
+  EXPECT_NE(withMaps.find(L"#(true,"), std::wstring::npos);
+  EXPECT_NE(noMaps.find(L",#(#(false,#(),#()),#(false,#(),#())))"), std::wstring::npos) << noMaps;
+}
+
+TEST_F(TextPrimitives, ReadersMakeNodesAtTheGivenTransform) {
+  SetSystemUnitInfo(UNITS_MILLIMETERS, 1.0f);
+  const Matrix3 tm = TransMatrix(Point3(5.0f, 6.0f, 7.0f));
+  const std::wstring meshText = Text(Call(L"mesh2str", {MeshNode(fixtures::Box(10.0f))}));
+  INode* mesh = Call(L"str2mesh", {new String(meshText), &keyarg_marker_value, Name::intern(L"tm"),
+                                   new Matrix3Value(tm)})
+                    ->to_node();
+  EXPECT_EQ(mesh->GetNodeTM(0).GetTrans(), Point3(5.0f, 6.0f, 7.0f));
+  EXPECT_EQ(Text(Call(L"mesh2str", {MAXNode::intern(mesh)})), meshText);
+
+  const std::wstring shapeText = Text(Call(L"spl2str", {ShapeNode(fixtures::MixedShape())}));
+  EXPECT_EQ(shapeText.substr(0, 4), L"#(6,") << "headed by the step count";
+  INode* shape = Call(L"str2spl", {new String(shapeText), &keyarg_marker_value, Name::intern(L"tm"),
+                                   new Matrix3Value(tm)})
+                     ->to_node();
+  EXPECT_EQ(shape->GetNodeTM(0).GetTrans(), Point3(5.0f, 6.0f, 7.0f));
+  EXPECT_EQ(Text(Call(L"spl2str", {MAXNode::intern(shape)})), shapeText);
+}
+
+TEST_F(TextPrimitives, WritersAnswerUndefinedForOtherObjects) {
+  EXPECT_TRUE(is_undefined(Call(L"mesh2str", {ShapeNode(fixtures::MixedShape())})));
+  EXPECT_TRUE(is_undefined(Call(L"spl2str", {MeshNode(fixtures::Triangle())})));
+}
+
+TEST_F(TextPrimitives, RejectedTextCreatesNothing) {
+  const size_t before = HostSceneNodes().size();
+  struct Row {
+    const wchar_t* primitive;
+    const wchar_t* text;
+    const wchar_t* words;
+  };
+  const Row rows[] = {
+      {L"str2mesh", L"#(#([0,0,0]),#([1,1,2]),#(),#(0),#(0),#())", L"bvn.str2mesh: faces item 1: index 2 outside"},
+      {L"str2mesh", L"#(#(),#())", L"has 2 lists"},
+      {L"str2spl", L"#(6,#(false,#(#(#bezier,[0,0,0]))))", L"bvn.str2spl: spline 1 knot 1: a Bezier knot needs"},
+      {L"str2spl", L"#(six)", L"invalid stoi argument"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(r.text)));
+    try {
+      Call(r.primitive, {new String(r.text)});
+      ADD_FAILURE() << "no error";
+    } catch (const RuntimeError& e) {
+      EXPECT_NE(e.message().find(r.words), std::wstring::npos) << testing::PrintToString(e.message());
+    }
+    EXPECT_EQ(HostSceneNodes().size(), before);
+  }
+}
+
+}  // namespace
