@@ -8,8 +8,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "beziershape.h"
 #include "bitarray.h"
+#include "inode.h"
+#include "mnmesh.h"
 #include "point3.h"
+#include "polyobj.h"
+#include "splshape.h"
 
 // value clamped into [low, high]; low wins when low exceeds high.
 float ClampFloat(float value, float low, float high);
@@ -35,12 +40,6 @@ float PointToPolylineDistance(const Point3& p, std::vector<Point3> points);
 
 // ---- poly-mesh helpers ----
 // Each skips dead elements of the kind it scans and never puts one in a result.
-
-#include "beziershape.h"
-#include "mnmesh.h"
-#include "inode.h"
-#include "polyobj.h"
-#include "splshape.h"
 
 // Every live edge missing one of its faces.
 BitArray OpenEdges(const MNMesh& mesh);
