@@ -1,4 +1,5 @@
 // Arrays and bit arrays.
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <new>
@@ -49,10 +50,35 @@ Value* Array::put(int i, Value* v) {
   return v;
 }
 
+namespace {
+// Printing is bounded: an array that contains itself prints "#(...)" where it
+// recurs, nesting stops at a fixed depth, and one print writes at most a fixed
+// number of elements, so no script value can exhaust the stack or the output.
+constexpr int kMaxPrintDepth = 64;
+constexpr long kMaxPrintedElements = 100000;
+thread_local std::vector<const Array*> arrays_being_printed;
+thread_local long elements_left = 0;
+}  // namespace
+
 void Array::sprin1(CharStream* s) {
+  bool outermost = arrays_being_printed.empty();
+  if (outermost) elements_left = kMaxPrintedElements;
+  bool recurs = std::find(arrays_being_printed.begin(), arrays_being_printed.end(), this) != arrays_being_printed.end();
+  if (recurs || static_cast<int>(arrays_being_printed.size()) >= kMaxPrintDepth) {
+    s->puts(L"#(...)");
+    return;
+  }
+  arrays_being_printed.push_back(this);
+  struct Pop {
+    ~Pop() { arrays_being_printed.pop_back(); }
+  } pop;
   s->puts(L"#(");
   for (int i = 0; i < size; ++i) {
     if (i) s->puts(L", ");
+    if (--elements_left < 0) {
+      s->puts(L"...");
+      break;
+    }
     data[i]->sprin1(s);
   }
   s->puts(L")");

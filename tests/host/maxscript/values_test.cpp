@@ -113,6 +113,23 @@ TEST(ScriptValues, ArraysIndexFromOneAndGrowOnPut) {
   EXPECT_EQ(a->size, 1);
 }
 
+TEST(ScriptValues, PrintingSelfContainingAndHugeArraysStaysBounded) {
+  Array* a = new Array();
+  a->append(new Integer(1));
+  a->append(a);
+  EXPECT_EQ(printed(a), L"#(1, #(...))");
+  Array* deep = new Array();
+  for (int i = 0; i < 100000; ++i) {
+    Array* outer = new Array();
+    outer->append(deep);
+    outer->append(deep);  // shared, not cyclic: printing it in full would be 2^100000 items
+    deep = outer;
+  }
+  std::wstring text = printed(deep);
+  EXPECT_LT(text.size(), 2000000u);
+  EXPECT_NE(text.find(L"#(...)"), std::wstring::npos);
+}
+
 TEST(ScriptValues, BitArraysReadAndSetOneBasedBits) {
   auto* b = new BitArrayValue(2);
   b->put_index(new Integer(5), &true_value);  // grows, as the host's does
