@@ -4,4 +4,7 @@
 #include "listener/interpreter.h"
 #include "scene/scene_functions.h"
 
-void AppSession::Install(listener::Interpreter& in) { InstallSceneFunctions(); }
+void AppSession::Install(listener::Interpreter& in) {
+  InstallSceneFunctions();
+  InstallMeshIO(outDir_);
+}

@@ -4,3 +4,7 @@
 
 // Call once the plug-in module is loaded (its classes are listed from its descriptors).
 void InstallSceneFunctions();
+
+#include <string>
+// importFile and exportFile; relative output paths go under outDir.
+void InstallMeshIO(const std::string& outDir);

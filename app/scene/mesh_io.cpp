@@ -1,0 +1,267 @@
+// importFile and exportFile through assimp: meshes in as editable poly nodes, the
+// evaluated scene out as GLB, glTF, OBJ or STL (shapes as line sets where the format has them).
+#include <assimp/Exporter.hpp>
+#include <assimp/Importer.hpp>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "inode.h"
+#include "maxapi.h"
+#include "maxscript/maxscript.h"
+#include "maxscript/maxwrapper/mxsobjects.h"
+#include "polyobj.h"
+#include "scene/scene_functions.h"
+#include "splshape.h"
+#include "triobj.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Narrow(const std::wstring& w) {
+  std::string s(w.size() * 4 + 1, '\0');
+  size_t n = std::wcstombs(s.data(), w.c_str(), s.size());
+  if (n == static_cast<size_t>(-1)) return std::string(w.begin(), w.end());
+  s.resize(n);
+  return s;
+}
+
+std::wstring Widen(const std::string& s) {
+  std::wstring w(s.size() + 1, L'\0');
+  size_t n = std::mbstowcs(w.data(), s.c_str(), w.size());
+  if (n == static_cast<size_t>(-1)) return std::wstring(s.begin(), s.end());
+  w.resize(n);
+  return w;
+}
+
+std::string g_outDir = ".";
+
+fs::path OutputPath(const std::wstring& name) {
+  fs::path p(Narrow(name));
+  return p.is_absolute() ? p : fs::path(g_outDir) / p;
+}
+
+// The node's evaluated geometry in world space, as triangles.
+std::unique_ptr<aiMesh> TriangleMeshOf(INode* node, TimeValue t) {
+  Object* obj = node->EvalWorldState(t).obj;
+  if (!obj || !obj->CanConvertToType(triObjectClassID) || obj->SuperClassID() != GEOMOBJECT_CLASS_ID) return nullptr;
+  Object* conv = obj->ConvertToType(t, triObjectClassID);
+  if (!conv) return nullptr;
+  Mesh& mesh = static_cast<TriObject*>(conv)->mesh;
+  Matrix3 tm = node->GetObjTMAfterWSM(t);
+  auto out = std::make_unique<aiMesh>();
+  out->mPrimitiveTypes = aiPrimitiveType_TRIANGLE;
+  out->mNumVertices = static_cast<unsigned>(mesh.getNumFaces() * 3);
+  if (out->mNumVertices == 0) {
+    if (conv != obj) conv->DeleteThis();
+    return nullptr;
+  }
+  out->mVertices = new aiVector3D[out->mNumVertices];
+  out->mNormals = new aiVector3D[out->mNumVertices];
+  bool uvs = mesh.mapSupport(1) && mesh.getNumMapVerts(1) > 0;
+  if (uvs) {
+    out->mTextureCoords[0] = new aiVector3D[out->mNumVertices];
+    out->mNumUVComponents[0] = 2;
+  }
+  out->mNumFaces = static_cast<unsigned>(mesh.getNumFaces());
+  out->mFaces = new aiFace[out->mNumFaces];
+  // Corners are not shared: each face keeps its own normal and UVs (flat shading, exact seams).
+  for (int f = 0; f < mesh.getNumFaces(); ++f) {
+    Point3 p[3];
+    for (int k = 0; k < 3; ++k) p[k] = tm.PointTransform(mesh.verts[mesh.faces[f].v[k]]);
+    Point3 n = Normalize(CrossProd(p[1] - p[0], p[2] - p[0]));
+    aiFace& face = out->mFaces[f];
+    face.mNumIndices = 3;
+    face.mIndices = new unsigned[3];
+    for (int k = 0; k < 3; ++k) {
+      unsigned idx = static_cast<unsigned>(f * 3 + k);
+      face.mIndices[k] = idx;
+      out->mVertices[idx] = aiVector3D(p[k].x, p[k].y, p[k].z);
+      out->mNormals[idx] = aiVector3D(n.x, n.y, n.z);
+      if (uvs) {
+        const TVFace* tf = mesh.mapFaces(1);
+        UVVert uv = mesh.Map(1).tv[tf[f].t[k]];
+        out->mTextureCoords[0][idx] = aiVector3D(uv.x, uv.y, 0.0f);
+      }
+    }
+  }
+  out->mName = aiString(Narrow(node->GetName()));
+  if (conv != obj) conv->DeleteThis();
+  return out;
+}
+
+// A shape as line segments sampled along each spline, in world space.
+std::unique_ptr<aiMesh> LineSetOf(INode* node, TimeValue t) {
+  Object* obj = node->EvalWorldState(t).obj;
+  if (!obj || !obj->IsShapeObject()) return nullptr;
+  auto* shape = static_cast<ShapeObject*>(obj);
+  Matrix3 tm = node->GetObjTMAfterWSM(t);
+  std::vector<Point3> pts;
+  const int steps = 16;
+  for (int c = 0; c < shape->NumberOfCurves(t); ++c) {
+    int pieces = std::max(1, shape->NumberOfPieces(t, c)) * steps;
+    Point3 prev = tm.PointTransform(shape->InterpCurve3D(t, c, 0.0f, 1));
+    for (int i = 1; i <= pieces; ++i) {
+      Point3 next = tm.PointTransform(shape->InterpCurve3D(t, c, float(i) / pieces, 1));
+      pts.push_back(prev);
+      pts.push_back(next);
+      prev = next;
+    }
+  }
+  if (pts.empty()) return nullptr;
+  auto out = std::make_unique<aiMesh>();
+  out->mPrimitiveTypes = aiPrimitiveType_LINE;
+  out->mNumVertices = static_cast<unsigned>(pts.size());
+  out->mVertices = new aiVector3D[pts.size()];
+  for (size_t i = 0; i < pts.size(); ++i) out->mVertices[i] = aiVector3D(pts[i].x, pts[i].y, pts[i].z);
+  out->mNumFaces = static_cast<unsigned>(pts.size() / 2);
+  out->mFaces = new aiFace[out->mNumFaces];
+  for (unsigned f = 0; f < out->mNumFaces; ++f) {
+    out->mFaces[f].mNumIndices = 2;
+    out->mFaces[f].mIndices = new unsigned[2]{2 * f, 2 * f + 1};
+  }
+  out->mName = aiString(Narrow(node->GetName()));
+  return out;
+}
+
+const char* FormatOf(const fs::path& p, bool& linesOk) {
+  std::string ext = p.extension().string();
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  linesOk = ext == ".glb" || ext == ".gltf";
+  if (ext == ".glb") return "glb2";
+  if (ext == ".gltf") return "gltf2";
+  if (ext == ".obj") return "obj";
+  if (ext == ".stl") return "stlb";
+  return nullptr;
+}
+
+Value* ExportFileFn(Value** a, int c) {
+  int n = 0;
+  while (n < c && a[n] != &keyarg_marker_value) ++n;
+  if (n != 1) throw ArgCountError(L"exportFile", 1, n);
+  fs::path path = OutputPath(a[0]->to_string());
+  bool linesOk = false;
+  const char* format = FormatOf(path, linesOk);
+  if (!format) throw RuntimeError(_M("exportFile: unsupported file type (use .glb, .gltf, .obj or .stl): "), a[0]);
+  TimeValue t = GetCOREInterface()->GetTime();
+
+  std::vector<std::unique_ptr<aiMesh>> meshes;
+  for (INode* node : HostSceneNodes()) {
+    if (node->IsHidden()) continue;
+    auto m = TriangleMeshOf(node, t);
+    if (!m && linesOk) m = LineSetOf(node, t);
+    if (m) meshes.push_back(std::move(m));
+  }
+  auto scene = std::make_unique<aiScene>();
+  scene->mRootNode = new aiNode("Scene Root");
+  scene->mNumMaterials = 1;
+  scene->mMaterials = new aiMaterial*[1]{new aiMaterial()};
+  aiString matName("Default");
+  scene->mMaterials[0]->AddProperty(&matName, AI_MATKEY_NAME);
+  scene->mNumMeshes = static_cast<unsigned>(meshes.size());
+  scene->mMeshes = new aiMesh*[std::max<size_t>(1, meshes.size())];
+  scene->mRootNode->mNumChildren = static_cast<unsigned>(meshes.size());
+  scene->mRootNode->mChildren = new aiNode*[std::max<size_t>(1, meshes.size())];
+  for (size_t i = 0; i < meshes.size(); ++i) {
+    aiMesh* m = meshes[i].release();
+    m->mMaterialIndex = 0;
+    scene->mMeshes[i] = m;
+    auto* child = new aiNode(m->mName.C_Str());
+    child->mParent = scene->mRootNode;
+    child->mNumMeshes = 1;
+    child->mMeshes = new unsigned[1]{static_cast<unsigned>(i)};
+    scene->mRootNode->mChildren[i] = child;
+  }
+  // Written under a temporary name and renamed, so a failed export leaves no file behind.
+  fs::path tmp = path;
+  tmp += ".partial";
+  std::error_code ec;
+  fs::create_directories(path.parent_path().empty() ? fs::path(".") : path.parent_path(), ec);
+  Assimp::Exporter exporter;
+  if (exporter.Export(scene.get(), format, tmp.string()) != AI_SUCCESS) {
+    fs::remove(tmp, ec);
+    throw RuntimeError(_M("exportFile failed: "), Widen(exporter.GetErrorString()).c_str());
+  }
+  fs::rename(tmp, path, ec);
+  if (ec) {
+    fs::remove(tmp, ec);
+    throw RuntimeError(_M("exportFile could not write "), a[0]);
+  }
+  return &true_value;
+}
+
+PolyObject* PolyFromAiMesh(const aiMesh* m) {
+  auto* obj = CreateEditablePolyObject();
+  MNMesh& mm = obj->mm;
+  for (unsigned i = 0; i < m->mNumVertices; ++i) mm.NewVert(Point3(m->mVertices[i].x, m->mVertices[i].y, m->mVertices[i].z));
+  std::vector<int> corners;
+  for (unsigned f = 0; f < m->mNumFaces; ++f) {
+    const aiFace& face = m->mFaces[f];
+    if (face.mNumIndices < 3) continue;
+    corners.assign(face.mIndices, face.mIndices + face.mNumIndices);
+    int id = mm.CreateFace(static_cast<int>(corners.size()), corners.data());
+    if (id >= 0) mm.F(id)->material = static_cast<MtlID>(m->mMaterialIndex);
+  }
+  if (m->HasTextureCoords(0)) {
+    mm.SetMapNum(2);
+    mm.InitMap(1);
+    MNMap* map = mm.M(1);
+    map->setNumVerts(static_cast<int>(m->mNumVertices));
+    for (unsigned i = 0; i < m->mNumVertices; ++i)
+      map->V(static_cast<int>(i)) = UVVert(m->mTextureCoords[0][i].x, m->mTextureCoords[0][i].y, 0.0f);
+    for (int f = 0; f < mm.numf; ++f) map->F(f)->MakePoly(mm.F(f)->deg, mm.F(f)->vtx.data());
+  }
+  mm.FillInMesh();
+  return obj;
+}
+
+Matrix3 ToMatrix(const aiMatrix4x4& m) {
+  // assimp's matrices act on column vectors; ours on row vectors.
+  Matrix3 r;
+  r.SetRow(0, Point3(m.a1, m.b1, m.c1));
+  r.SetRow(1, Point3(m.a2, m.b2, m.c2));
+  r.SetRow(2, Point3(m.a3, m.b3, m.c3));
+  r.SetRow(3, Point3(m.a4, m.b4, m.c4));
+  return r;
+}
+
+void ImportNode(const aiScene* scene, const aiNode* n, const aiMatrix4x4& parent, Array* made) {
+  aiMatrix4x4 world = parent * n->mTransformation;
+  for (unsigned i = 0; i < n->mNumMeshes; ++i) {
+    const aiMesh* m = scene->mMeshes[n->mMeshes[i]];
+    if (!(m->mPrimitiveTypes & (aiPrimitiveType_TRIANGLE | aiPrimitiveType_POLYGON))) continue;
+    std::string name = n->mName.length ? n->mName.C_Str() : (m->mName.length ? m->mName.C_Str() : "Imported");
+    INode* node = CreateObjectNode(PolyFromAiMesh(m), Widen(name).c_str());
+    node->SetNodeTM(0, ToMatrix(world));
+    made->append(MAXNode::intern(node));
+  }
+  for (unsigned c = 0; c < n->mNumChildren; ++c) ImportNode(scene, n->mChildren[c], world, made);
+}
+
+Value* ImportFileFn(Value** a, int c) {
+  int n = 0;
+  while (n < c && a[n] != &keyarg_marker_value) ++n;
+  if (n != 1) throw ArgCountError(L"importFile", 1, n);
+  std::string path = Narrow(a[0]->to_string());
+  if (!fs::exists(path)) throw RuntimeError(_M("importFile: no such file: "), a[0]);
+  Assimp::Importer importer;
+  const aiScene* scene = importer.ReadFile(path, aiProcess_JoinIdenticalVertices | aiProcess_ValidateDataStructure);
+  if (!scene || !scene->mRootNode) throw RuntimeError(_M("importFile failed: "), Widen(importer.GetErrorString()).c_str());
+  auto* made = new Array();
+  ImportNode(scene, scene->mRootNode, aiMatrix4x4(), made);
+  return made;
+}
+
+}  // namespace
+
+void InstallMeshIO(const std::string& outDir) {
+  g_outDir = outDir;
+  RegisterGlobalFunction(L"exportFile", ExportFileFn);
+  RegisterGlobalFunction(L"importFile", ImportFileFn);
+}
