@@ -42,6 +42,15 @@ void EraseCorners(std::vector<T>& list, std::vector<int> corners) {
 
 }  // namespace
 
+namespace {
+
+int FindRoot(std::vector<int>& parent, int x) {
+  while (parent[x] != x) x = parent[x] = parent[parent[x]];
+  return x;
+}
+
+}  // namespace
+
 void* MNMesh::GetInterface(Interface_ID id) {
   if (id == IMNMESHUTILITIES8_INTERFACE_ID) return static_cast<IMNMeshUtilities8*>(this);
   if (id == IMNMESHUTILITIES10_INTERFACE_ID) return static_cast<IMNMeshUtilities10*>(this);
@@ -234,77 +243,46 @@ void MNMesh::DeleteFlaggedFaces(DWORD deathflags, DWORD) {
 bool MNMesh::WeldVerts(int a, int b) {
   if (a == b || !ValidIndex(a, numv) || !ValidIndex(b, numv)) return false;
   if (v[a].GetFlag(MN_DEAD) || v[b].GetFlag(MN_DEAD)) return false;
-  EnsureVertAdjacency();
-  v[a].p = (v[a].p + v[b].p) * 0.5f;
-  std::vector<int> faces = vfac_[b];
-  for (int ff : faces) {
-    MNFace& face = f[ff];
-    face.ReplaceVert(b, a);
-    std::vector<int> repeat;
-    for (int j = 0; j < face.deg; ++j)
-      if (face.vtx[j] == face.vtx[(j + 1) % face.deg]) repeat.push_back((j + 1) % face.deg);
-    if (repeat.empty()) continue;
-    EraseCorners(face.vtx, repeat);
-    face.deg = static_cast<int>(face.vtx.size());
-    face.edg.assign(static_cast<size_t>(face.deg), -1);
-    for (int mp = -NUM_HIDDENMAPS; mp < MNum(); ++mp) {
-      MNMap* map = M(mp);
-      if (map->GetFlag(MN_DEAD) || ff >= map->numf) continue;
-      EraseCorners(map->f[ff].tv, repeat);
-      map->f[ff].deg = static_cast<int>(map->f[ff].tv.size());
-    }
-    if (face.deg < 3) face.SetFlag(MN_DEAD);
-  }
-  v[b].SetFlag(MN_DEAD);
-  bool filled = GetFlag(MN_MESH_FILLED_IN);
-  InvalidateTopoCache();
-  if (filled) FillInMesh();
+  std::vector<int> parent(static_cast<size_t>(numv));
+  std::iota(parent.begin(), parent.end(), 0);
+  parent[b] = a;
+  MergeVertexGroups(parent);
   return true;
 }
 
-namespace {
-
-int FindRoot(std::vector<int>& parent, int x) {
-  while (parent[x] != x) x = parent[x] = parent[parent[x]];
-  return x;
-}
-
-}  // namespace
-
-bool MNMesh::WeldBorderVerts(float thresh, DWORD flag) {
-  if (!(thresh >= 0.0f)) return false;
-  FillInMesh();
-  std::vector<char> border(static_cast<size_t>(numv), 0);
-  for (const MNEdge& ed : e) {
-    if (ed.GetFlag(MN_DEAD) || ed.f2 >= 0) continue;
-    border[ed.v1] = border[ed.v2] = 1;
-  }
-  // Candidates hashed into cells of the threshold's size; neighbours are in adjacent cells.
+// Unites candidate vertices closer than thresh, hashing them into cells of that size so only
+// neighbouring cells are compared. Returns whether any two were united.
+static bool UniteNearVertices(const MNMesh& m, const std::vector<char>& candidate, float thresh,
+                              std::vector<int>& parent) {
   const float cell = std::max(thresh, 1e-6f);
   auto cellKey = [](int64_t x, int64_t y, int64_t z) {
     return uint64_t(x * 73856093) ^ uint64_t(y * 19349663) ^ uint64_t(z * 83492791);
   };
   std::unordered_multimap<uint64_t, int> grid;
-  std::vector<int> parent(static_cast<size_t>(numv));
-  std::iota(parent.begin(), parent.end(), 0);
   bool any = false;
-  for (int i = 0; i < numv; ++i) {
-    if (!border[i] || v[i].GetFlag(MN_DEAD) || !v[i].GetFlag(flag)) continue;
-    const Point3& p = v[i].p;
+  for (int i = 0; i < m.numv; ++i) {
+    if (!candidate[i] || m.v[i].GetFlag(MN_DEAD)) continue;
+    const Point3& p = m.v[i].p;
     int64_t cx = int64_t(std::floor(p.x / cell)), cy = int64_t(std::floor(p.y / cell)), cz = int64_t(std::floor(p.z / cell));
     for (int64_t dx = -1; dx <= 1; ++dx)
       for (int64_t dy = -1; dy <= 1; ++dy)
         for (int64_t dz = -1; dz <= 1; ++dz) {
           auto range = grid.equal_range(cellKey(cx + dx, cy + dy, cz + dz));
           for (auto it = range.first; it != range.second; ++it) {
-            if (Length(v[it->second].p - p) > thresh) continue;
+            if (Length(m.v[it->second].p - p) > thresh) continue;
             int a = FindRoot(parent, it->second), b = FindRoot(parent, i);
             if (a != b) { parent[b] = a; any = true; }
           }
         }
     grid.emplace(cellKey(cx, cy, cz), i);
   }
-  if (!any) return false;
+  return any;
+}
+
+// Each group of united vertices becomes its root, at the group's mean. Faces lose the corners
+// that fold onto their neighbour and die below three; edges are rebuilt, keeping the flags of
+// the old edges whose ends survive (through their roots).
+void MNMesh::MergeVertexGroups(std::vector<int>& parent) {
   std::vector<Point3> sum(static_cast<size_t>(numv), Point3(0.0f, 0.0f, 0.0f));
   std::vector<int> count(static_cast<size_t>(numv), 0);
   for (int i = 0; i < numv; ++i) {
@@ -335,7 +313,57 @@ bool MNMesh::WeldBorderVerts(float thresh, DWORD flag) {
     }
     if (face.deg < 3) face.SetFlag(MN_DEAD);
   }
+  for (MNEdge& ed : e) {
+    ed.v1 = FindRoot(parent, ed.v1);
+    ed.v2 = FindRoot(parent, ed.v2);
+    if (ed.v1 == ed.v2) ed.SetFlag(MN_DEAD);
+  }
   InvalidateTopoCache();
   FillInMesh();
+}
+
+bool MNMesh::WeldBorderVerts(float thresh, DWORD flag) {
+  if (!(thresh >= 0.0f)) return false;
+  FillInMesh();
+  std::vector<char> candidate(static_cast<size_t>(numv), 0);
+  for (const MNEdge& ed : e) {
+    if (ed.GetFlag(MN_DEAD) || ed.f2 >= 0) continue;
+    candidate[ed.v1] = candidate[ed.v2] = 1;
+  }
+  for (int i = 0; i < numv; ++i) candidate[i] = candidate[i] && v[i].GetFlag(flag);
+  std::vector<int> parent(static_cast<size_t>(numv));
+  std::iota(parent.begin(), parent.end(), 0);
+  if (!UniteNearVertices(*this, candidate, thresh, parent)) return false;
+  MergeVertexGroups(parent);
   return true;
+}
+
+bool MNMesh::WeldVertsByThreshold(float thresh, DWORD flag) {
+  if (!(thresh >= 0.0f)) return false;
+  FillInMesh();
+  std::vector<char> candidate(static_cast<size_t>(numv), 0);
+  for (int i = 0; i < numv; ++i) candidate[i] = v[i].GetFlag(flag);
+  std::vector<int> parent(static_cast<size_t>(numv));
+  std::iota(parent.begin(), parent.end(), 0);
+  if (!UniteNearVertices(*this, candidate, thresh, parent)) return false;
+  MergeVertexGroups(parent);
+  return true;
+}
+
+bool MNMeshUtilities::CollapseEdges(DWORD edgeFlag) {
+  if (!mesh_) return false;
+  MNMesh& m = *mesh_;
+  m.FillInMesh();
+  std::vector<int> parent(static_cast<size_t>(m.numv));
+  std::iota(parent.begin(), parent.end(), 0);
+  bool any = false;
+  for (const MNEdge& ed : m.e) {
+    if (ed.GetFlag(MN_DEAD) || !ed.GetFlag(edgeFlag)) continue;
+    int a = FindRoot(parent, ed.v1), b = FindRoot(parent, ed.v2);
+    if (a == b) continue;
+    parent[std::max(a, b)] = std::min(a, b);  // the lower index survives
+    any = true;
+  }
+  if (any) m.MergeVertexGroups(parent);
+  return any;
 }

@@ -298,6 +298,11 @@ class MNMesh : public FlagUser, public IMNMeshUtilities8, public IMNMeshUtilitie
   // Welds flagged vertices on open borders that lie within thresh of each other into one
   // (at their mean). Faces that fold to fewer than three corners go. True if any welded.
   bool WeldBorderVerts(float thresh, DWORD flag = MN_SEL);
+  // The same for any flagged vertices, on a border or not.
+  bool WeldVertsByThreshold(float thresh, DWORD flag = MN_SEL);
+  // Merges each group of vertices sharing a root in parent (union-find links, updated) into
+  // the root, at the group's mean; see WeldBorderVerts for what happens to the faces.
+  void MergeVertexGroups(std::vector<int>& parent);
   bool ExtrudeFaces(DWORD flag = MN_SEL);  // each flagged face by itself
   bool ExtrudeFaceClusters(MNFaceClusters& fclust);
   bool ExtrudeFaceCluster(MNFaceClusters& fclust, int cl);
@@ -352,6 +357,18 @@ class MNMesh : public FlagUser, public IMNMeshUtilities8, public IMNMeshUtilitie
   std::vector<MNMap> maps_;  // index mp + NUM_HIDDENMAPS
   std::vector<std::vector<int>> vfac_, vedg_;
   bool adjValid_ = false;
+};
+
+// Mesh-wide helpers.
+class MNMeshUtilities {
+ public:
+  explicit MNMeshUtilities(MNMesh* mesh) : mesh_(mesh) {}
+  // Collapses every flagged edge: its two ends become one vertex at their mean (a run of
+  // flagged edges becomes one vertex). Faces folded below three corners go.
+  bool CollapseEdges(DWORD edgeFlag = MN_SEL);
+
+ private:
+  MNMesh* mesh_;
 };
 
 // Element kinds of PropegateComponentFlags.

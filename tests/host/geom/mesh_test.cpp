@@ -204,3 +204,36 @@ TEST(MNMeshWeld, BorderVerticesWithinTheThresholdBecomeOne) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MNMeshWeld, CollapseFlaggedEdgesAndWeldByThreshold) {
+  // Two short edges in a row collapse into one vertex; the faces beside them lose a corner.
+  MNMesh m = MakeGrid(3, 1);
+  m.P(GridVert(3, 1, 0)) = Point3(1.9995f, 0.0f, 0.0f);
+  m.P(GridVert(3, 2, 0)) = Point3(2.0f, 0.0f, 0.0f);
+  int shortEdge = m.FindEdgeFromVertToVert(GridVert(3, 1, 0), GridVert(3, 2, 0));
+  int top = m.FindEdgeFromVertToVert(GridVert(3, 1, 1), GridVert(3, 2, 1));
+  m.e[top].SetFlag(MN_TARG);
+  m.e[shortEdge].SetFlag(MN_USER);
+  MNMeshUtilities utils(&m);
+  ASSERT_TRUE(utils.CollapseEdges(MN_USER));
+  EXPECT_FALSE(utils.CollapseEdges(MN_USER));  // nothing flagged is left
+  m.CollapseDeadStructs();
+  EXPECT_EQ(m.numv, 7);
+  EXPECT_EQ(m.f[1].deg, 3);
+  EXPECT_TRUE(LinksConsistent(m));
+  int targ = 0;
+  for (const MNEdge& ed : m.e) targ += ed.GetFlag(MN_TARG);
+  EXPECT_EQ(targ, 1);  // other edges keep their flags through the rebuild
+
+  MNMesh w = MakeGrid(2, 2);
+  w.P(GridVert(2, 1, 1)) = Point3(1.0f, 1.0f, 0.0f);
+  int extra = w.NewVert(Point3(1.00001f, 1.0f, 0.0f));
+  for (MNVert& x : w.v) x.SetFlag(MN_SEL);
+  ASSERT_TRUE(w.WeldVertsByThreshold(0.0001f, MN_SEL));
+  EXPECT_TRUE(w.v[extra].GetFlag(MN_DEAD));
+  EXPECT_TRUE(LinksConsistent(w));
+}
+
+}  // namespace
