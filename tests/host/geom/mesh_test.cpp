@@ -5,6 +5,7 @@
 
 #include "fixtures.h"
 #include "mesh.h"
+#include "meshdelta.h"
 #include "mnmesh.h"
 
 using namespace geomtest;
@@ -234,6 +235,67 @@ TEST(MNMeshWeld, CollapseFlaggedEdgesAndWeldByThreshold) {
   ASSERT_TRUE(w.WeldVertsByThreshold(0.0001f, MN_SEL));
   EXPECT_TRUE(w.v[extra].GetFlag(MN_DEAD));
   EXPECT_TRUE(LinksConsistent(w));
+}
+
+}  // namespace
+
+namespace {
+
+// Twelve triangles of a unit box, diagonals hidden, as a triangle mesh.
+Mesh TriangleBox() {
+  MNMesh poly = MakeBox();
+  Mesh tri;
+  poly.OutToTri(tri);
+  return tri;
+}
+
+TEST(MeshDelta, SliceRemovesTheBackAndSelectsTheCutLoop) {
+  Mesh box = TriangleBox();
+  ASSERT_EQ(box.numFaces, 12);
+  MeshDelta delta(box);
+  delta.Slice(box, Point3(0, 0, 1), 0.25f, false, true);
+  EXPECT_EQ(box.numFaces, 12);  // nothing changes before Apply
+  delta.Apply(box);
+  EXPECT_TRUE(delta.IsEmpty());
+  EXPECT_NEAR(box.getBoundingBox().Min().z, 0.25f, 1e-6f);
+  // The cut selected one closed loop of edges round the box at z = 0.25, and its vertices.
+  int selectedEdges = 0;
+  for (int f = 0; f < box.numFaces; ++f)
+    for (int k = 0; k < 3; ++k) {
+      if (!box.edgeSel[3 * f + k]) continue;
+      ++selectedEdges;
+      EXPECT_NEAR(box.verts[box.faces[f].v[k]].z, 0.25f, 1e-6f);
+      EXPECT_TRUE(box.vertSel[box.faces[f].v[k]]);
+    }
+  EXPECT_GE(selectedEdges, 4);
+  int selectedVerts = box.vertSel.NumberSet();
+  EXPECT_EQ(selectedEdges, selectedVerts);  // a closed loop: as many edges as vertices
+  // Visible edges are the quad outlines only: the cut pieces keep their diagonals hidden.
+  MNMesh back(box);
+  back.FillInMesh();
+  EXPECT_TRUE(LinksConsistent(back));
+  EXPECT_FALSE(back.IsClosed());
+}
+
+TEST(MeshDelta, WeldChainsOnTheSliceResult) {
+  Mesh box = TriangleBox();
+  MeshDelta delta(box);
+  delta.Slice(box, Point3(1, 0, 0), 0.5f, true, false);  // split: the halves come apart
+  delta.Apply(box);
+  int before = box.numVerts;
+  BitArray all(box.numVerts);
+  all.SetAll();
+  MeshDelta weld(box);
+  EXPECT_TRUE(weld.WeldByThreshold(box, all, 0.0001f));
+  weld.Apply(box);
+  // 8 cut points (4 on box edges, 4 on the hidden diagonals) were doubled by the split; the
+  // weld joins them again.
+  EXPECT_EQ(before, 8 + 8 * 2);
+  EXPECT_EQ(box.numVerts, 8 + 8);
+  MNMesh back(box);
+  EXPECT_TRUE(back.IsClosed());
+  MeshDelta none(box);
+  EXPECT_FALSE(none.WeldByThreshold(box, all, 0.0001f));
 }
 
 }  // namespace
