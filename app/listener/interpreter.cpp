@@ -55,7 +55,8 @@ Value* Interpreter::Evaluate(const std::wstring& source) {
   } catch (const SyntaxError& e) {
     throw ScriptFailure{e.message, e.line};
   }
-  temps_.clear();
+  // temps_ is left alone: Evaluate may run inside a function the script called
+  // (a fileIn), whose caller's values are still held there.
   Value* last = &ok;
   for (NodePtr& statement : program->kids) {
     SafePoint();

@@ -31,7 +31,9 @@ class Interpreter {
   // Runs source and returns the value of its last top-level expression.
   // Stops at the first error and throws it as ScriptFailure. Variables persist
   // between calls, as they do at the listener prompt. The returned value stays
-  // valid until the next call.
+  // valid until the next call. A host function called by a script may call
+  // Evaluate again (to run another file); the values that function holds itself
+  // must be pinned, as the nested run collects garbage.
   Value* Evaluate(const std::wstring& source);
 
   // Runs source; on the first error writes "<source_name>:<line>: <message>" and a

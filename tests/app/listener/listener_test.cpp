@@ -298,6 +298,20 @@ TEST_F(Listener, VariablesPersistBetweenEvaluationsAndSurviveCollection) {
   EXPECT_EQ(sprin1_string(interp.GetVariable(L"KEEP")), L"#(1, #(2, 3))");
 }
 
+TEST_F(Listener, HostFunctionsMayRunNestedScripts) {
+  Interpreter* self = &interp;
+  RegisterGlobalFunction(L"runNested", [self](Value** a, int n) -> Value* {
+    return self->Evaluate(a[0]->to_string());
+  });
+  // The outer call's other arguments must survive the nested run's collections.
+  EXPECT_EQ(Run(L"print (echo #(1, 2) (runNested \"for i in 1 to 50 collect #(i)\") [3,4,5])"),
+            L"\"#(1, 2) #(#(1), #(2), #(3), #(4), #(5), #(6), #(7), #(8), #(9), #(10), #(11), #(12), #(13), #(14), "
+            L"#(15), #(16), #(17), #(18), #(19), #(20), #(21), #(22), #(23), #(24), #(25), #(26), #(27), #(28), #(29), "
+            L"#(30), #(31), #(32), #(33), #(34), #(35), #(36), #(37), #(38), #(39), #(40), #(41), #(42), #(43), #(44), "
+            L"#(45), #(46), #(47), #(48), #(49), #(50)) [3,4,5] \"\n");
+  UnregisterGlobal(L"runNested");
+}
+
 TEST(ListenerParser, TellsAPromptWhenALineIsUnfinished) {
   struct {
     const wchar_t* text;
