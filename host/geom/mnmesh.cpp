@@ -551,12 +551,14 @@ void PadMapFaces(MNMap& map, const std::vector<MNFace>& faces, int from, int to)
 void MNMesh::operator+=(const MNMesh& from) {
   if (&from == this) { MNMesh copy(from); *this += copy; return; }
   int vo = numv, eo = nume, fo = numf;
-  bool bothFilled = GetFlag(MN_MESH_FILLED_IN) && from.GetFlag(MN_MESH_FILLED_IN);
+  // An empty mesh takes the other's edges as they are.
+  bool mineFilled = GetFlag(MN_MESH_FILLED_IN) || (numf == 0 && nume == 0);
+  bool bothFilled = mineFilled && from.GetFlag(MN_MESH_FILLED_IN);
   v.insert(v.end(), from.v.begin(), from.v.end());
   for (const MNFace& src : from.f) {
     MNFace face = src;
     for (int& x : face.vtx) if (x >= 0) x += vo;
-    for (int& x : face.edg) if (x >= 0) x += eo;
+    for (int& x : face.edg) x = bothFilled && x >= 0 ? x + eo : -1;
     f.push_back(std::move(face));
   }
   if (bothFilled) {
@@ -568,6 +570,7 @@ void MNMesh::operator+=(const MNMesh& from) {
       e.push_back(ed);
     }
     nume += from.nume;
+    SetFlag(MN_MESH_FILLED_IN);
   } else {
     ClearFlag(MN_MESH_FILLED_IN);
   }

@@ -112,9 +112,16 @@ void MNMesh::OutToTri(Mesh& tmesh) {
   int nv = 0;
   for (int i = 0; i < numv; ++i)
     if (!v[i].GetFlag(MN_DEAD)) vmap[i] = nv++;
+  // Faces naming a missing or dead vertex are left out rather than read past the arrays.
+  auto usable = [&](const MNFace& face) {
+    if (face.GetFlag(MN_DEAD) || face.deg < 3) return false;
+    for (int x : face.vtx)
+      if (!ValidIndex(x, numv) || vmap[x] < 0) return false;
+    return true;
+  };
   int nt = 0;
   for (const MNFace& face : f)
-    if (!face.GetFlag(MN_DEAD) && face.deg >= 3) nt += face.deg - 2;
+    if (usable(face)) nt += face.deg - 2;
   tmesh.FreeAll();
   tmesh.setNumMaps(std::max(0, MNum()));
   tmesh.setNumVerts(nv);
@@ -139,7 +146,7 @@ void MNMesh::OutToTri(Mesh& tmesh) {
   int t = 0;
   for (int ff = 0; ff < numf; ++ff) {
     const MNFace& face = f[ff];
-    if (face.GetFlag(MN_DEAD) || face.deg < 3) continue;
+    if (!usable(face)) continue;
     GetTriangles(ff, corners);
     const int deg = face.deg;
     for (size_t c = 0; c + 2 < corners.size(); c += 3, ++t) {

@@ -15,6 +15,7 @@
 #include "maxtypes.h"
 #include "mncommon.h"
 #include "point3.h"
+#include "ray.h"
 #include "tab.h"
 
 class Mesh;
@@ -57,7 +58,7 @@ class MNFace : public FlagUser {
   MtlID material = 0;
 
   MNFace() = default;
-  MNFace(int d) { SetDeg(d); }
+  explicit MNFace(int d) { SetDeg(d); }
   void Init() { SetDeg(0); smGroup = 0; material = 0; ClearAllFlags(); }
   void SetDeg(int d) {
     deg = d < 0 ? 0 : d;
@@ -321,6 +322,29 @@ class MNMesh : public FlagUser, public IMNMeshUtilities8, public IMNMeshUtilitie
   // accepted for the host's signature; faces are kept as polygons.
   bool Slice(Point3 N, float offset, float thresh, bool split, bool remove, bool flaggedFacesOnly = false,
              DWORD faceFlags = MN_SEL, int triangulation = 2);
+
+  // Face-level operations.
+  // Reverses the winding of the flagged faces (meant for whole elements); edges keep indices.
+  bool FlipElementNormals(DWORD flag = MN_SEL);
+  // smooth: every (MN_TARG with targonly) face gets smoothing group 1; otherwise the bits of
+  // targmask are cleared.
+  void Resmooth(bool smooth = true, bool targonly = false, DWORD targmask = ~DWORD(0));
+  // Faces meeting at less than angle (radians) across an edge share a smoothing group; each
+  // such region gets one bit that no region beside it has. useSel limits it to MN_SEL faces.
+  void AutoSmooth(float angle, bool useSel = false, bool preventIndirectSmoothing = false);
+  // Gives the flagged faces their own vertices where they touch unflagged faces.
+  bool DetachFaces(DWORD flag = MN_SEL);
+  // Appends copies of the flagged faces (with their vertices, maps and material ids) to
+  // nmesh, and deletes them here (MN_DEAD) when delDetached is set.
+  void DetachElementToObject(MNMesh& nmesh, DWORD fflags = MN_SEL, bool delDetached = true);
+  // Splits every live face into triangles around a new vertex at its centre; the first
+  // triangle keeps the face's index.
+  void TessellateByCenters();
+  bool PrepForBoolean();
+  // Nearest hit of the ray with a live face at a distance along the ray (in units of
+  // ray.dir's length) of at least zero: at and the face's unit normal. False on a miss.
+  bool IntersectRay(const Ray& ray, float& at, Point3& norm) const;
+  bool IntersectRay(const Ray& ray, float& at, Point3& norm, int& fi) const;
 
   // Conversions with triangle meshes.
   void SetFromTri(const Mesh& from);

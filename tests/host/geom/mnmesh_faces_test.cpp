@@ -1,0 +1,80 @@
+// Poly mesh face operations: flipping, smoothing groups, detaching, tessellation, ray casts.
+#include <gtest/gtest.h>
+
+#include "fixtures.h"
+#include "mnmesh.h"
+
+using namespace geomtest;
+
+namespace {
+
+TEST(MNMeshFaces, FlipKeepsEdgeIndicesAndReversesNormals) {
+  MNMesh m = MakeBox();
+  for (MNFace& fc : m.f) fc.SetFlag(MN_USER);
+  m.e[3].SetFlag(MN_SEL);
+  int v1 = m.e[3].v1, v2 = m.e[3].v2;
+  ASSERT_TRUE(m.FlipElementNormals(MN_USER));
+  EXPECT_TRUE(LinksConsistent(m));
+  EXPECT_EQ(m.GetFaceNormal(1, true), Point3(0, 0, -1));
+  EXPECT_TRUE(m.e[3].GetFlag(MN_SEL));
+  EXPECT_EQ(m.e[3].v1 + m.e[3].v2, v1 + v2);
+  EXPECT_FALSE(m.FlipElementNormals(MN_TARG));
+}
+
+TEST(MNMeshFaces, SmoothingGroups) {
+  MNMesh m = MakeBox();
+  m.AutoSmooth(0.1f);  // every box face is its own region: neighbours get different bits
+  for (const MNEdge& ed : m.e) EXPECT_EQ(m.f[ed.f1].smGroup & m.f[ed.f2].smGroup, 0u);
+  MNMesh g = MakeGrid(2, 2);
+  g.P(GridVert(2, 1, 1)).z = 0.01f;  // a gentle bump
+  g.AutoSmooth(0.2f);
+  for (const MNFace& fc : g.f) EXPECT_EQ(fc.smGroup, g.f[0].smGroup);
+  g.Resmooth(false, false, ~DWORD(0));
+  for (const MNFace& fc : g.f) EXPECT_EQ(fc.smGroup, 0u);
+}
+
+TEST(MNMeshFaces, DetachAndMoveOutElements) {
+  MNMesh m = MakeGrid(2, 1);
+  m.SetMapNum(2);
+  m.InitMap(1);
+  m.f[1].SetFlag(MN_USER);
+  m.f[1].material = 6;
+  ASSERT_TRUE(m.DetachFaces(MN_USER));
+  EXPECT_EQ(m.numv, 8);
+  EXPECT_TRUE(LinksConsistent(m));
+  BitArray el;
+  m.ElementFromFace(0, el);
+  EXPECT_EQ(el.NumberSet(), 1);
+  MNMesh out;
+  m.DetachElementToObject(out, MN_USER, true);
+  EXPECT_TRUE(m.f[1].GetFlag(MN_DEAD));
+  EXPECT_EQ(out.numf, 1);
+  EXPECT_EQ(out.numv, 4);
+  EXPECT_EQ(out.f[0].material, 6);
+  EXPECT_TRUE(out.MapLive(1));
+  EXPECT_TRUE(LinksConsistent(out));
+  EXPECT_EQ(out.getBoundingBox().Min(), Point3(1, 0, 0));
+}
+
+TEST(MNMeshFaces, TessellateByCentresAndRayCasts) {
+  MNMesh m = MakeBox();
+  m.SetMapNum(2);
+  m.InitMap(1);
+  m.TessellateByCenters();
+  EXPECT_EQ(m.numf, 24);
+  EXPECT_EQ(m.numv, 14);
+  EXPECT_TRUE(LinksConsistent(m));
+  EXPECT_TRUE(m.IsClosed());
+  float at = 0;
+  Point3 n;
+  int face = -1;
+  ASSERT_TRUE(m.IntersectRay(Ray(Point3(0.3f, 0.4f, 5.0f), Point3(0, 0, -1)), at, n, face));
+  EXPECT_FLOAT_EQ(at, 4.0f);
+  EXPECT_EQ(n, Point3(0, 0, 1));
+  // From inside the box the ray meets the far wall, not anything behind its origin.
+  ASSERT_TRUE(m.IntersectRay(Ray(Point3(0.5f, 0.5f, 0.5f), Point3(2, 0, 0)), at, n));
+  EXPECT_FLOAT_EQ(at, 0.25f);
+  EXPECT_FALSE(m.IntersectRay(Ray(Point3(3, 3, 3), Point3(1, 0, 0)), at, n));
+}
+
+}  // namespace
