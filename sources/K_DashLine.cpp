@@ -67,6 +67,7 @@ static ParamBlockDesc2 kdashline_param_blk(
     pb_dashdot, _T("dashDot"), TYPE_BOOL, P_RESET_DEFAULT, 0,
       p_default, FALSE,
       p_ui, TYPE_SINGLECHEKBOX, IDC_DASHLINE_DASHDOT,
+      p_enable_ctrls, 2, pb_dot, pb_dotsegs,
       p_end,
     pb_dot, _T("dot"), TYPE_FLOAT, P_RESET_DEFAULT, 0,
       p_default, 1.0f, p_range, 0.0f, 10000.0f,

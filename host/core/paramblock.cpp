@@ -116,6 +116,11 @@ void ParamBlockDesc2::ParseRow(ParamID id, va_list& ap) {
       case p_dim:
         (void)va_arg(ap, void*);
         break;
+      case p_enable_ctrls: {
+        int n = va_arg(ap, int);
+        for (int k = 0; k < n; ++k) d.enable_ctrls.push_back(static_cast<ParamID>(va_arg(ap, int)));
+        break;
+      }
       default:
         // An unknown tag means the list is malformed: stop reading it rather than misread.
         paramdefs.push_back(d);

@@ -143,6 +143,9 @@ void HostParamMap2::UpdateUI(TimeValue t) {
         break;
     }
   }
+  // Check boxes that switch other parameters' controls on and off.
+  for (const ParamDef& d : Desc()->paramdefs)
+    for (ParamID other : d.enable_ctrls) Enable(other, pb_->GetInt(d.ID, t) != 0, -1);
   updating_ = false;
 }
 

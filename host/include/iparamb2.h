@@ -78,6 +78,7 @@ enum ParamTags {
   p_tooltip,
   p_ms_default,
   p_dim,
+  p_enable_ctrls,  // count, then the ids of the parameters whose controls follow this check box
 };
 
 // Block flags.
@@ -154,6 +155,7 @@ struct ParamDef {
   Class_ID classID;
   PBAccessor* accessor = nullptr;
   PBValidator* validator = nullptr;
+  std::vector<ParamID> enable_ctrls;  // controls enabled while this value is non-zero
 };
 
 class ParamBlockDesc2 {

@@ -50,6 +50,7 @@ struct Row {
   SClass_ID sclass = 0;
   bool accessor = false;
   bool validator = false;
+  std::vector<ParamID> enables = {};  // parameters whose controls this check box switches
 };
 
 struct Block {
@@ -143,7 +144,7 @@ std::vector<Block> Tables() {
       {L"dash", TYPE_FLOAT, RD, F(5), Range{0, 10000}, Spin(FLT, 1074, 1075, 1)},
       {L"dashSegs", TYPE_INT, RD, I(1), Range{1, 100}, Spin(INT, 1084, 1085, 1)},
       {L"space", TYPE_FLOAT, RD, F(1), Range{0, 10000}, Spin(FLT, 1077, 1078, 1)},
-      {L"dashDot", TYPE_BOOL, RD, I(0), {}, Check(1089)},
+      {L"dashDot", TYPE_BOOL, RD, I(0), {}, Check(1089), 0, 0, false, false, {4, 5}},
       {L"dot", TYPE_FLOAT, RD, F(1), Range{0, 10000}, Spin(FLT, 1080, 1081, 1)},
       {L"dotSegs", TYPE_INT, RD, I(1), Range{1, 10}, Spin(INT, 1087, 1088, 1)},
       {L"optKnots", TYPE_BOOL, RD, I(1), {}, Check(1091)},
@@ -208,6 +209,7 @@ void CheckRow(const ParamDef& d, const Row& row) {
   EXPECT_EQ(d.sclassID, row.sclass);
   EXPECT_EQ(d.accessor != nullptr, row.accessor);
   EXPECT_EQ(d.validator != nullptr, row.validator);
+  EXPECT_EQ(d.enable_ctrls, row.enables);
 }
 
 std::string BlockName(const ::testing::TestParamInfo<Block>& info) {

@@ -6,7 +6,7 @@
 
 namespace {
 
-const int kPathDeform = 2, kRail = 4, kScale = 6, kTile = 7, kTerrain = 9, kMoutain = 10, kSectionBox = 11,
+const int kPathDeform = 2, kRail = 4, kScale = 6, kTile = 7, kDashLine = 8, kTerrain = 9, kMoutain = 10, kSectionBox = 11,
           kSectionBoxObject = 12;
 
 // One instance with its rollout open, and nodes to pick.
@@ -199,6 +199,16 @@ TEST_F(OpenRollout, ScaleResetRestoresTheBox) {
   EXPECT_EQ(pb->GetPoint3(0), Point3(0.0f, 0.0f, 0.0f));
   EXPECT_EQ(pb->GetPoint3(1), Point3(1.0f, 1.0f, 1.0f));
   EXPECT_EQ(pb->GetPoint3(2), Point3(0.5f, 0.5f, 0.5f));
+}
+
+// --- K_DashLine ---
+
+TEST_F(OpenRollout, DashLineDotControlsFollowDashDotMode) {
+  Open(kDashLine);
+  for (int id : {1080, 1081, 1087, 1088}) EXPECT_FALSE(ControlEnabled(dlg, id)) << id;
+  EXPECT_TRUE(HostClick(dlg, 1089));  // "Dash Dot Mode"
+  for (int id : {1080, 1081, 1087, 1088}) EXPECT_TRUE(ControlEnabled(dlg, id)) << id;
+  EXPECT_TRUE(ControlEnabled(dlg, 1074));
 }
 
 // --- buttons that only ask for work ---
