@@ -49,6 +49,10 @@ using ObjectHolder = std::unique_ptr<Object, DeleteThisDeleter>;
 TriObject* EvalTriObject(INode* node, TimeValue t, ObjectHolder& converted);
 SplineShape* EvalSplineShape(INode* node, TimeValue t, ObjectHolder& converted);
 
+// Replaces the node's object by obj in place as the host's own tools do:
+// modify-panel editing suspended meanwhile, dependents notified, views redrawn.
+void ReplaceNodeObject(INode* node, Object* obj, TimeValue t);
+
 // The matrix of keyword tm:, the identity when it was not given.
 Matrix3 KeyTransform(Value** arg_list, int count);
 

@@ -69,6 +69,16 @@ SplineShape* EvalSplineShape(INode* node, TimeValue t, ObjectHolder& converted) 
   return static_cast<SplineShape*>(EvalAs(node, t, splineShapeClassID, converted));
 }
 
+void ReplaceNodeObject(INode* node, Object* obj, TimeValue t) {
+  constexpr DWORD kModifyPanel = 4;
+  Interface* ip = GetCOREInterface();
+  ip->SuspendEditing(kModifyPanel);
+  node->SetObjectRef(obj);
+  node->NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
+  ip->ResumeEditing(kModifyPanel);
+  ip->RedrawViews(t, REDRAW_NORMAL);
+}
+
 Matrix3 KeyTransform(Value** arg_list, int count) {
   Value* tm = key_arg(tm);
   return is_unsupplied(tm) ? Matrix3() : tm->to_matrix3();

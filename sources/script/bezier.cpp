@@ -1,0 +1,34 @@
+// bvn.bezier node tolerance: replaces the node's shape by cubic Bezier splines
+// fitted to its interpolated lines, split at turns above 30 degrees, each
+// segment within tolerance times the line's bounding-box diagonal. True when
+// replaced, false when the object is no spline shape and cannot become one.
+#include "engines/bezier_fit.h"
+#include "maxapi.h"
+#include "maxscript/maxscript.h"
+#include "script/geometry_primitives.h"
+#include "splshape.h"
+
+namespace {
+
+Primitive bezier_pf(_M("bezier"), _M("bvn"), bezier_cf);
+
+}  // namespace
+
+Value* bezier_cf(Value** arg_list, int count) {
+  check_arg_count(bvn.bezier, 2, count);
+  INode* node = arg_list[0]->to_node();
+  bezier_fit::FitParams params;
+  params.tolerance = arg_list[1]->to_float();
+
+  const TimeValue t = GetCOREInterface()->GetTime();
+  geometry_script::ObjectHolder converted;
+  SplineShape* source = geometry_script::EvalSplineShape(node, t, converted);
+  if (!source) return &false_value;
+  PolyShape lines;
+  source->shape.MakePolyShape(lines, PSHAPE_BUILTIN_STEPS, FALSE);
+
+  auto* result = new SplineShape();
+  result->shape = bezier_fit::FittedShape(lines, params);
+  geometry_script::ReplaceNodeObject(node, result, t);
+  return &true_value;
+}
