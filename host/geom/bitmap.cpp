@@ -246,6 +246,7 @@ BMMRES Bitmap::Write(BitmapInfo* bi, DWORD) {
   spec.attribute("oiio:UnassociatedAlpha", 1);
   // The fastest zlib settings lose little size on rendered images and save most of the time.
   spec.attribute("png:compressionLevel", 1);
+  spec.attribute("tiff:zipquality", 1);
   if (!out->open(path, spec)) {
     TheManager->SetLastError(out->geterror());
     return BMMRES_IOERROR;

@@ -229,7 +229,12 @@ MergeResult MergeImageFiles(const std::vector<std::wstring>& inputs, const std::
     images.push_back(bm.get());
     lengths.push_back(Along(*bm, options.vertical));
   }
-  std::string problem = JointProblem(lengths, options, [&](int i) { return "\"" + WideToUtf8(inputs[i]) + "\""; });
+  auto quotedName = [&](int i) {
+    std::string quoted(1, '"');
+    quoted.append(WideToUtf8(inputs[i])).push_back('"');
+    return quoted;
+  };
+  std::string problem = JointProblem(lengths, options, quotedName);
   if (!problem.empty()) return fail(problem);
 
   BitmapPtr merged(MergeBitmaps(images, options, &error));
