@@ -341,6 +341,11 @@ class MNMesh : public FlagUser, public IMNMeshUtilities8, public IMNMeshUtilitie
   // triangle keeps the face's index.
   void TessellateByCenters();
   bool PrepForBoolean();
+  // This mesh becomes the union, intersection or difference (MESHBOOL_*) of two closed
+  // meshes; false (this mesh left empty) when either is not a closed, consistently wound
+  // surface or the operation fails. Material ids and maps come from the first mesh's
+  // nearest face; faces from the second take its first face's material.
+  bool MakeBoolean(MNMesh& m1, MNMesh& m2, int type, void* progress = nullptr);
   // Nearest hit of the ray with a live face at a distance along the ray (in units of
   // ray.dir's length) of at least zero: at and the face's unit normal. False on a miss.
   bool IntersectRay(const Ray& ray, float& at, Point3& norm) const;
@@ -394,6 +399,10 @@ class MNMeshUtilities {
  private:
   MNMesh* mesh_;
 };
+
+#define MESHBOOL_UNION 1
+#define MESHBOOL_INTERSECTION 2
+#define MESHBOOL_DIFFERENCE 3
 
 // Element kinds of PropegateComponentFlags.
 #define MNM_SL_OBJECT 0

@@ -78,3 +78,60 @@ TEST(MNMeshFaces, TessellateByCentresAndRayCasts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MNMeshBoolean, IntersectionUnionDifferenceOfTwoBoxes) {
+  struct Case {
+    int type;
+    Box3 bounds;
+    float volume;
+  };
+  const Case cases[] = {
+      {MESHBOOL_INTERSECTION, Box3(Point3(0.5f, 0.5f, 0.0f), Point3(1.0f, 1.0f, 1.0f)), 0.25f},
+      {MESHBOOL_UNION, Box3(Point3(0.0f, 0.0f, 0.0f), Point3(1.5f, 1.5f, 1.0f)), 1.75f},
+      {MESHBOOL_DIFFERENCE, Box3(Point3(0.0f, 0.0f, 0.0f), Point3(1.0f, 1.0f, 1.0f)), 0.75f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    MNMesh a = MakeBox();
+    a.SetMapNum(2);
+    a.InitMap(1);
+    for (MNFace& fc : a.f) fc.material = 4;
+    MNMesh b = MakeBox(Point3(0.5f, 0.5f, 0.0f));
+    MNMesh out;
+    ASSERT_TRUE(out.MakeBoolean(a, b, c.type));
+    EXPECT_TRUE(out.IsClosed());
+    EXPECT_TRUE(LinksConsistent(out));
+    Box3 box = out.getBoundingBox();
+    EXPECT_TRUE(box.Min().Equals(c.bounds.Min(), 1e-5f));
+    EXPECT_TRUE(box.Max().Equals(c.bounds.Max(), 1e-5f));
+    // Volume by the divergence theorem over the (outward) triangles.
+    float volume = 0.0f;
+    for (int ff = 0; ff < out.numf; ++ff) {
+      const MNFace& fc = out.f[ff];
+      volume += (out.P(fc.vtx[0]) % (out.P(fc.vtx[1]) ^ out.P(fc.vtx[2]))) / 6.0f;
+    }
+    EXPECT_NEAR(volume, c.volume, 1e-4f);
+    ASSERT_TRUE(out.MapLive(1));
+    // Faces on the first box keep its material and its (box-normalised) map.
+    for (int ff = 0; ff < out.numf; ++ff) {
+      const MNFace& fc = out.f[ff];
+      Point3 ctr;
+      out.ComputeCenter(ff, ctr);
+      bool onFirst = ctr.x < 1e-5f || ctr.y < 1e-5f || ((ctr.z < 1e-5f || ctr.z > 1 - 1e-5f) && ctr.x < 0.5f);
+      if (!onFirst) continue;
+      EXPECT_EQ(fc.material, 4);
+      for (int j = 0; j < 3; ++j) EXPECT_TRUE(out.M(1)->V(out.M(1)->F(ff)->tv[j]).Equals(out.P(fc.vtx[j]), 1e-4f));
+    }
+  }
+}
+
+TEST(MNMeshBoolean, OpenOperandFails) {
+  MNMesh a = MakeGrid(1, 1), b = MakeBox();
+  MNMesh out = MakeBox();
+  EXPECT_FALSE(out.MakeBoolean(a, b, MESHBOOL_INTERSECTION));
+  EXPECT_EQ(out.numf, 0);
+}
+
+}  // namespace
