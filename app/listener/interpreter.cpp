@@ -215,7 +215,7 @@ Value* Interpreter::EvalNode(Node& n) {
     case NodeKind::And: return bool_result(Condition(*n.kids[0]) && Condition(*n.kids[1]));
     case NodeKind::Or: return bool_result(Condition(*n.kids[0]) || Condition(*n.kids[1]));
     case NodeKind::Not: return bool_result(!Condition(*n.kids[0]));
-    case NodeKind::Negate: return Arithmetic(L"*", Eval(*n.kids[0]), new Integer(-1));
+    case NodeKind::Negate: return Negate(Eval(*n.kids[0]));
     case NodeKind::As: return ConvertAs(Eval(*n.kids[0]), n.text);
   }
   return &undefined;
@@ -468,6 +468,14 @@ Value* Arithmetic(const std::wstring& op_text, Value* a, Value* b) {
   if (Value* r = PointArithmetic<Point3, Point3Value>(op, a, b, &Value::to_point3)) return r;
   if (Value* r = PointArithmetic<Point2, Point2Value>(op, a, b, &Value::to_point2)) return r;
   throw RuntimeError((L"No \"" + op_text + L"\" function for ").c_str(), a);
+}
+
+Value* Negate(Value* v) {
+  if (is_float(v)) return new Float(-v->to_float());
+  if (is_number(v)) return IntegerArithmetic(L'-', 0, v->to_int64());
+  if (is_point3(v)) return new Point3Value(-v->to_point3());
+  if (is_point2(v)) return new Point2Value(-v->to_point2());
+  throw RuntimeError(L"No \"-\" function for ", v);
 }
 
 Value* Compare(const std::wstring& op, Value* a, Value* b) {

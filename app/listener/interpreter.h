@@ -103,6 +103,7 @@ class RootScope {
 // Arithmetic and comparison of the language, shared with builtins.
 Value* Arithmetic(const std::wstring& op, Value* a, Value* b);
 Value* Compare(const std::wstring& op, Value* a, Value* b);
+Value* Negate(Value* v);
 Value* ConvertAs(Value* v, const std::wstring& class_name);
 
 }  // namespace listener

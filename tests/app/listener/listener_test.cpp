@@ -169,6 +169,7 @@ TEST_F(Listener, Operators) {
       {L"print (2 < 3 and 3 <= 3); print (not (1 > 2) or false)", L"true\ntrue\n"},
       {L"print (12 as string); print (\"12\" as integer); print (\"x\" as float)", L"\"12\"\n12\nundefined\n"},
       {L"print (#{1,3} as array)", L"#(1, 3)\n"},
+      {L"print -[1, -2, 3]; print -2.5; print (-\"a\")", L"[-1,2,-3]\n-2.5\n1: -- Runtime error: No \"-\" function for \"a\""},
       {L"print (1 / 0)", L"1: -- Runtime error: Divide by zero"},
       {L"print (2147483647 * 2147483647 * 4)", L"1: -- Runtime error: Integer overflow"},
       {L"print (1 + \"a\")", L"1: -- Runtime error: No \"+\" function for 1"},
