@@ -62,6 +62,7 @@ bool InputIsFinite(const TerrainInput& input) {
 // Inserts the points in spatial order (each search starts next to the last
 // point) and returns the vertex of every point.
 std::vector<Cdt::Vertex_handle> InsertPoints(Cdt& cdt, const std::vector<Point>& points) {
+  if (points.empty()) return {};
   std::vector<size_t> order(points.size());
   std::iota(order.begin(), order.end(), 0);
   typedef CGAL::Spatial_sort_traits_adapter_2<PlanTraits,

@@ -25,17 +25,20 @@ struct Section : KernelObject {
 };
 
 std::mutex& TableMutex() {
-  static std::mutex m;
-  return m;
+  static auto* m = new std::mutex;
+  return *m;
 }
+// The tables live until the process ends (never destroyed): handles may still be
+// open while static objects are torn down, and a side that only opened sections
+// keeps them until then.
 std::set<KernelObject*>& LiveHandles() {
-  static std::set<KernelObject*> live;
-  return live;
+  static auto* live = new std::set<KernelObject*>;
+  return *live;
 }
 // Mapped views and their lengths, for UnmapViewOfFile.
 std::map<const void*, size_t>& LiveViews() {
-  static std::map<const void*, size_t> views;
-  return views;
+  static auto* views = new std::map<const void*, size_t>;
+  return *views;
 }
 
 thread_local DWORD lastError = ERROR_SUCCESS;

@@ -2,20 +2,17 @@
 #include "worker/ProgressPrompt.h"
 
 #include <chrono>
+#include <cmath>
 #include <climits>
 #include <cwchar>
 #include <string>
 
+#include "util/geom_helpers.h"
 #include "win/process.h"
 
 namespace {
 
 const int kPromptMsec = 2000;
-
-float Clamp01(float value) {
-  if (!(value > 0.0f)) return 0.0f;  // NaN counts as no progress
-  return value > 1.0f ? 1.0f : value;
-}
 
 }  // namespace
 
@@ -41,7 +38,8 @@ ProgressPrompt::ProgressPrompt() : ip(GetCOREInterface()), start(PromptClockMs()
 }
 
 void ProgressPrompt::Show(float fraction) {
-  fraction = Clamp01(fraction);
+  if (std::isnan(fraction)) fraction = 0.0f;  // a torn read counts as no progress
+  fraction = ClampFloat(fraction, 0.0f, 1.0f);
   int elapsed = (PromptClockMs() - start) / 1000;
   int left = 0;
   if (fraction > 0.0f) {

@@ -1,12 +1,11 @@
 // Running bvn_boost: command line, start, polling with progress and cancel.
 #include "worker/RunWorker.h"
 
-#include <dlfcn.h>
-
 #include <cstring>
 #include <memory>
 
 #include "maxapi.h"
+#include "util/text_utils.h"
 #include "win/process.h"
 #include "worker/ProgressPrompt.h"
 #include "worker/WorkerChannel.h"
@@ -21,15 +20,6 @@ std::string& ProgramOverride() {
   return path;
 }
 
-// The folder of this module, with its trailing separator.
-std::string LibraryFolder() {
-  Dl_info info{};
-  if (!dladdr(reinterpret_cast<void*>(&LibraryFolder), &info) || !info.dli_fname) return {};
-  std::string path = info.dli_fname;
-  size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 bool EscPressedInHost() {
   return GetAsyncKeyState(VK_ESCAPE) != 0 &&
          GetForegroundWindow() == GetCOREInterface()->GetMAXHWnd();
@@ -39,7 +29,7 @@ bool EscPressedInHost() {
 
 std::string WorkerProgramPath() {
   if (!ProgramOverride().empty()) return ProgramOverride();
-  return LibraryFolder() + "bvn_boost.exe";
+  return PathInLibraryFolder("bvn_boost.exe");
 }
 
 void SetWorkerProgramPath(const std::string& path) { ProgramOverride() = path; }
@@ -49,9 +39,9 @@ std::string WorkerCommandLine(const std::string& programPath, const WorkerChanne
   // let a program named after its first word run in the worker's place. A quote
   // inside the path cannot be represented, so such a path is refused.
   if (programPath.empty() || programPath.find('"') != std::string::npos) return {};
-  std::string line = "\"" + programPath + "\" " + std::to_string(channel.pid) + " " +
-                     std::to_string(channel.kind) + " " + std::to_string(channel.inMiB) + " " +
-                     std::to_string(channel.outMiB);
+  std::string line = "\"" + programPath + "\" " + UIntToText(channel.pid) + " " +
+                     IntToText(channel.kind) + " " + IntToText(channel.inMiB) + " " +
+                     IntToText(channel.outMiB);
   return line.size() < kCommandLineChars ? line : std::string();
 }
 

@@ -343,3 +343,28 @@ TEST(BoostRobustness, BadInputIsRefusedAndOutputLeftAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+// Valid inputs with random bytes of their headers and counts overwritten: the
+// worker may succeed or refuse, but never crash (a signal shows as 128 + n).
+TEST(BoostRobustness, CorruptedInputsNeverCrashTheWorker) {
+  std::vector<WorkerPoint> square = {{0, 0, 0}, {4, 0, 1}, {4, 3, 2}, {0, 3, 3}, {2, 1, 0}};
+  std::vector<HeightRow> grid = {{0, 1, 2}, {3, 4, 5}, {6, 7, 8}};
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  for (int run = 0; run < 24; ++run) {
+    int kind = run % 3;
+    WorkerChannel channel(TestPid(8) + 100 * run, kind, 1, 1, true);
+    ASSERT_TRUE(channel.ok);
+    if (kind == 0) channel.WriteTerrainInput(square, 3);
+    if (kind == 1) channel.WriteMountainInput(grid, 10, 10, 3, 10, run % 2 == 0);
+    if (kind == 2) channel.WriteMeshBlock(5, square, {{0, 1, 2}, {0, 2, 3}});
+    auto* bytes = static_cast<unsigned char*>(channel.View(1 + 2 * kind));
+    for (int flips = 0; flips < 3; ++flips) bytes[next() % 140] = static_cast<unsigned char>(next() >> 24);
+    DWORD code = RunBoost(Args(channel));
+    EXPECT_LT(code, 128u) << "run " << run;
+  }
+}
+
+}  // namespace
