@@ -13,6 +13,7 @@
 
 #include "app_session.h"
 #include "listener/interpreter.h"
+#include "listener/parser.h"
 #include "maxapi.h"
 #include "plugapi.h"
 #include "win/resources.h"
@@ -87,8 +88,17 @@ int RunListenerPrompt(listener::Interpreter& in) {
     std::printf("> ");
     std::fflush(stdout);
     if (!std::getline(std::cin, line) || line == "exit" || line == "quit") break;
+    // An open bracket, block, string or comment continues on the next line.
+    std::wstring source = Widen(line);
+    std::string more;
+    while (listener::NeedsMoreInput(source)) {
+      std::printf(". ");
+      std::fflush(stdout);
+      if (!std::getline(std::cin, more)) break;
+      source += L"\n" + Widen(more);
+    }
     try {
-      Value* v = in.Evaluate(Widen(line));
+      Value* v = in.Evaluate(source);
       FileStream out(stdout);
       if (v) {
         v->sprin1(&out);
