@@ -155,6 +155,16 @@ TEST_F(ProcessTest, UnquotedPathWithBlanksRunsTheShorterName) {
   EXPECT_EQ(Read("ran.txt"), "real\n");
 }
 
+TEST_F(ProcessTest, ChildInheritsOnlyTheStandardStreams) {
+  const int leaked = 57;  // an open descriptor without close-on-exec
+  ASSERT_EQ(dup2(1, leaked), leaked);
+  std::string program = Program("fds", "ls /proc/self/fd > \"$(dirname \"$0\")/fds.txt\"");
+  EXPECT_EQ(RunToEnd("\"" + program + "\""), 0u);
+  close(leaked);
+  std::string fds = Read("fds.txt");
+  EXPECT_EQ(fds.find(std::to_string(leaked) + "\n"), std::string::npos) << fds;
+}
+
 TEST_F(ProcessTest, ExeNameFallsBackToTheBareProgram) {
   std::string program = Program("tool", "exit 5");
   EXPECT_EQ(RunToEnd("\"" + program + ".exe\""), 5u);
