@@ -232,6 +232,50 @@ TEST_F(OpenRollout, SectionBoxObjectSpinnersEditTheSize) {
   EXPECT_FLOAT_EQ(pb->GetFloat(2), 0.0f) << "sizes are never negative";
 }
 
+// Records the geometry changes a target announces.
+class ChangeListener : public ReferenceMaker {
+ public:
+  explicit ChangeListener(ReferenceTarget* target) { ReplaceReference(0, target); }
+  ~ChangeListener() override { DeleteAllRefs(); }
+  int NumRefs() override { return 1; }
+  ReferenceTarget* GetReference(int) override { return target_; }
+  void SetReference(int, ReferenceTarget* r) override { target_ = r; }
+  RefResult NotifyRefChanged(const Interval&, ReferenceTarget*, PartID& part, RefMessage msg, BOOL) override {
+    if (msg == REFMSG_CHANGE && (part & PART_GEOM)) ++geometryChanges;
+    return REF_SUCCEED;
+  }
+  int geometryChanges = 0;
+
+ private:
+  ReferenceTarget* target_ = nullptr;
+};
+
+TEST_F(OpenRollout, SectionBoxSizeChangesReachTheBoundModifiers) {
+  ReferenceTarget* box = CreateInstance(kSectionBoxObject);
+  INode* boxNode = keeper->NewNode(static_cast<Object*>(box), L"SectionBox01");
+  ReferenceTarget* bound = CreateInstance(kSectionBox);
+  ASSERT_EQ(bound->ReplaceReference(1, boxNode), REF_SUCCEED);
+  auto listener = std::make_unique<ChangeListener>(bound);
+
+  box->BeginEditParams(GetCOREInterface(), 0, nullptr);
+  HWND boxDlg = RolloutOf(box);
+  ASSERT_NE(boxDlg, nullptr);
+  int redraws = GetHostInterface()->RedrawCount();
+  EXPECT_TRUE(HostSetSpinner(boxDlg, 1499, 80.0f));
+  EXPECT_FLOAT_EQ(box->GetParamBlock(0)->GetFloat(1), 80.0f);
+  EXPECT_GE(listener->geometryChanges, 1);
+  EXPECT_GT(GetHostInterface()->RedrawCount(), redraws);
+  box->EndEditParams(GetCOREInterface(), 0, nullptr);
+
+  // The modifier's own "Update" asks for the same re-evaluation.
+  bound->BeginEditParams(GetCOREInterface(), 0, nullptr);
+  int before = listener->geometryChanges;
+  EXPECT_TRUE(HostClick(RolloutOf(bound), 1117));
+  EXPECT_EQ(listener->geometryChanges, before + 1);
+  bound->EndEditParams(GetCOREInterface(), 0, nullptr);
+  listener.reset();  // releases the modifier; the keeper releases the box
+}
+
 // --- closed rollouts ---
 
 // Mode parameters set from scripts change the value and reach for no window.
