@@ -388,6 +388,26 @@ class MNMesh : public FlagUser, public IMNMeshUtilities8, public IMNMeshUtilitie
   bool adjValid_ = false;
 };
 
+// Keeps textures in place while vertices slide: remembers, for every map vertex of the chosen
+// channels, how its coordinates change as its vertex moves along the faces around it, so a
+// later move can be matched by a map change.
+class MNMapPreserveData {
+ public:
+  // mapsToDo: bit mp set for each channel mp (0 and up) to preserve.
+  void Initialize(const MNMesh& mm, const BitArray& mapsToDo);
+  // delta[i] is vertex i's move since Initialize (numDeltas entries, extra vertices ignored).
+  void Apply(MNMesh& mm, const Point3* delta, int numDeltas);
+  void Clear() { channels_.clear(); }
+
+ private:
+  struct Channel {
+    int mp;
+    std::vector<int> vertexOf;            // map vertex -> mesh vertex, -1 when unused
+    std::vector<Point3> du, dv, dw;       // gradients of the three map coordinates
+  };
+  std::vector<Channel> channels_;
+};
+
 // Mesh-wide helpers.
 class MNMeshUtilities {
  public:

@@ -135,3 +135,28 @@ TEST(MNMeshBoolean, OpenOperandFails) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MNMapPreserve, SlidingVertexTakesTheTextureAlong) {
+  MNMesh m = MakeGrid(2, 2);
+  m.SetMapNum(3);
+  m.InitMap(1);  // u = x / 2, v = y / 2
+  m.InitMap(2);
+  BitArray channels(99);
+  channels.Set(1);
+  MNMapPreserveData keep;
+  keep.Initialize(m, channels);
+  std::vector<Point3> delta(static_cast<size_t>(m.numv), Point3(0.0f, 0.0f, 0.0f));
+  int centre = GridVert(2, 1, 1);
+  delta[centre] = Point3(0.2f, -0.1f, 0.5f);  // the lift off the plane changes nothing
+  UVVert before1 = m.M(1)->V(m.M(1)->F(0)->tv[2]), before2 = m.M(2)->V(m.M(2)->F(0)->tv[2]);
+  keep.Apply(m, delta.data(), m.numv);
+  UVVert after1 = m.M(1)->V(m.M(1)->F(0)->tv[2]);
+  EXPECT_NEAR(after1.x - before1.x, 0.1f, 1e-5f);
+  EXPECT_NEAR(after1.y - before1.y, -0.05f, 1e-5f);
+  EXPECT_EQ(m.M(2)->V(m.M(2)->F(0)->tv[2]), before2);  // channel 2 was not chosen
+  EXPECT_EQ(m.M(1)->V(m.M(1)->F(0)->tv[0]), UVVert(0, 0, 0));
+}
+
+}  // namespace
