@@ -91,23 +91,36 @@ std::string Quote(std::string_view item) {
   return q;
 }
 
-// "vertices item 3" and the like.
-std::string Where(const char* list, size_t index) {
-  return std::string(list) + " item " + std::to_string(index + 1);
-}
+// Where an item sits, for error texts: "vertices item 3", "spline 2 knot 1
+// position". Kept as views and made into text only when reading fails, so
+// reading large lists makes no strings.
+struct Loc {
+  std::string_view name;
+  size_t index = std::string_view::npos;
+  std::string_view detail = {};
+  std::string Text() const {
+    std::string t(name);
+    if (index != std::string_view::npos) t += " item " + std::to_string(index + 1);
+    t += detail;
+    return t;
+  }
+};
+
+// Only error paths turn a location into text.
+std::string operator+(const Loc& where, const char* rest) { return where.Text() + rest; }
 
 bool IsList(std::string_view text) {
   return text.size() >= 3 && text.substr(0, 2) == "#(" && text.back() == ')';
 }
 
-std::vector<std::string_view> RequireList(std::string_view text, const std::string& what) {
+std::vector<std::string_view> RequireList(std::string_view text, const Loc& what) {
   if (!IsList(text)) Fail(what + " is not a list: " + Quote(text));
   return SplitArray(text);
 }
 
 // The number rules of the standard conversions (leading blanks skipped, the
 // rest after the number ignored), with their error texts.
-float ReadFloat(std::string_view item, const std::string& where) {
+float ReadFloat(std::string_view item, const Loc& where) {
   const std::string text(item);
   char* end = nullptr;
   errno = 0;
@@ -117,7 +130,7 @@ float ReadFloat(std::string_view item, const std::string& where) {
   return v;
 }
 
-long long ReadInteger(std::string_view item, const std::string& where, long long lo, long long hi,
+long long ReadInteger(std::string_view item, const Loc& where, long long lo, long long hi,
                       const char* kind) {
   const std::string text(item);
   char* end = nullptr;
@@ -129,12 +142,12 @@ long long ReadInteger(std::string_view item, const std::string& where, long long
   return v;
 }
 
-int ReadInt(std::string_view item, const std::string& where) {
+int ReadInt(std::string_view item, const Loc& where) {
   return static_cast<int>(ReadInteger(item, where, INT32_MIN, INT32_MAX, "stoi argument"));
 }
 
 // A bracketed item of three numbers: "[a,b,c]".
-std::vector<std::string_view> BracketParts(std::string_view item, const std::string& where) {
+std::vector<std::string_view> BracketParts(std::string_view item, const Loc& where) {
   if (item.size() < 2 || item.front() != '[' || item.back() != ']')
     Fail(where + ": expected [a,b,c], got " + Quote(item));
   std::vector<std::string_view> parts;
@@ -150,13 +163,13 @@ std::vector<std::string_view> BracketParts(std::string_view item, const std::str
   return parts;
 }
 
-Point3 ReadPoint(std::string_view item, const std::string& where) {
+Point3 ReadPoint(std::string_view item, const Loc& where) {
   const auto parts = BracketParts(item, where);
   return Point3(ReadFloat(parts[0], where), ReadFloat(parts[1], where), ReadFloat(parts[2], where));
 }
 
 // A 1-based index triple, each index in 1..count; returns the 0-based indices.
-void ReadIndexTriple(std::string_view item, const std::string& where, size_t count, const char* of,
+void ReadIndexTriple(std::string_view item, const Loc& where, size_t count, const char* of,
                      DWORD out[3]) {
   const auto parts = BracketParts(item, where);
   for (int k = 0; k < 3; ++k) {
@@ -167,7 +180,7 @@ void ReadIndexTriple(std::string_view item, const std::string& where, size_t cou
   }
 }
 
-DWORD ReadMask(std::string_view item, const std::string& where) {
+DWORD ReadMask(std::string_view item, const Loc& where) {
   size_t first = 0;
   while (first < item.size() && (item[first] == ' ' || (item[first] >= '\t' && item[first] <= '\r'))) ++first;
   if (first < item.size() && item[first] == '-') Fail(where + ": negative smoothing mask " + Quote(item));
@@ -176,7 +189,7 @@ DWORD ReadMask(std::string_view item, const std::string& where) {
 
 void ReadVertices(const std::vector<std::string_view>& vs, float mm, Mesh& m) {
   m.setNumVerts(static_cast<int>(vs.size()));
-  for (size_t i = 0; i < vs.size(); ++i) m.verts[i] = ReadPoint(vs[i], Where("vertices", i)) * mm;
+  for (size_t i = 0; i < vs.size(); ++i) m.verts[i] = ReadPoint(vs[i], Loc{"vertices", i}) * mm;
 }
 
 void ReadFaces(const std::vector<std::string_view>& fs, const std::vector<std::string_view>& sms,
@@ -189,20 +202,20 @@ void ReadFaces(const std::vector<std::string_view>& fs, const std::vector<std::s
   const size_t nv = static_cast<size_t>(m.numVerts);
   for (size_t j = 0; j < fs.size(); ++j) {
     Face& f = m.faces[j];
-    ReadIndexTriple(fs[j], Where("faces", j), nv, "vertices", f.v);
+    ReadIndexTriple(fs[j], Loc{"faces", j}, nv, "vertices", f.v);
     f.setEdgeVisFlags(1, 1, 1);
-    f.setSmGroup(ReadMask(sms[j], Where("smoothing groups", j)));
-    f.setMatID(static_cast<MtlID>(ReadInteger(mids[j], Where("material IDs", j), 0, 0xFFFF, "material ID")));
+    f.setSmGroup(ReadMask(sms[j], Loc{"smoothing groups", j}));
+    f.setMatID(static_cast<MtlID>(ReadInteger(mids[j], Loc{"material IDs", j}, 0, 0xFFFF, "material ID")));
   }
 }
 
 void ReadInvisibleEdges(const std::vector<std::string_view>& ivis, Mesh& m) {
   for (size_t i = 0; i < ivis.size(); ++i) {
-    const std::string where = Where("invisible edges", i);
+    const Loc where{"invisible edges", i};
     const auto parts = RequireList(ivis[i], where);
     if (parts.size() < 2) Fail(where + ": needs a face number and a list of edges");
     const long long face = ReadInteger(parts[0], where, 1, m.numFaces, "face number");
-    for (std::string_view edge : RequireList(parts[1], where + " edges")) {
+    for (std::string_view edge : RequireList(parts[1], Loc{"invisible edges", i, " edges"})) {
       const long long e = ReadInteger(edge, where, 1, 3, "edge number");
       m.faces[static_cast<size_t>(face - 1)].setEdgeVis(static_cast<int>(e - 1), false);
     }
@@ -210,31 +223,36 @@ void ReadInvisibleEdges(const std::vector<std::string_view>& ivis, Mesh& m) {
 }
 
 void ReadMapChannel(std::string_view item, int mp, Mesh& m) {
-  const std::string where = "map channel " + std::to_string(mp);
+  const std::string name = "map channel " + std::to_string(mp);
+  const Loc where{name};
+  const std::string vertsName = name + " texture vertices", facesName = name + " texture faces";
   const auto parts = RequireList(item, where);
   if (parts.size() < 3) Fail(where + ": needs support, texture vertices and texture faces");
-  const auto mv = RequireList(parts[1], where + " texture vertices");
-  const auto mf = RequireList(parts[2], where + " texture faces");
+  const auto mv = RequireList(parts[1], Loc{vertsName});
+  const auto mf = RequireList(parts[2], Loc{facesName});
   if (!mf.empty() && mf.size() != static_cast<size_t>(m.numFaces))
     Fail(where + ": " + std::to_string(mf.size()) + " texture faces for " + std::to_string(m.numFaces) + " faces");
   m.setMapSupport(mp, parts[0] == "true");
   if (!mv.empty()) m.setNumMapVerts(mp, static_cast<int>(mv.size()));
   if (!mf.empty()) m.setNumMapFaces(mp, static_cast<int>(mf.size()));
   MeshMap& map = m.Map(mp);
-  for (size_t i = 0; i < mv.size(); ++i) map.tv[i] = ReadPoint(mv[i], Where((where + " texture vertices").c_str(), i));
+  for (size_t i = 0; i < mv.size(); ++i) map.tv[i] = ReadPoint(mv[i], Loc{vertsName, i});
   for (size_t j = 0; j < mf.size(); ++j)
-    ReadIndexTriple(mf[j], Where((where + " texture faces").c_str(), j), mv.size(), "texture vertices", map.tf[j].t);
+    ReadIndexTriple(mf[j], Loc{facesName, j}, mv.size(), "texture vertices", map.tf[j].t);
 }
 
 void ReadMesh(std::string_view text, float mm, Mesh& m) {
   static const char* const kNames[6] = {"vertices", "faces", "invisible edges", "smoothing groups",
                                         "material IDs", "map channels"};
-  const auto lists = RequireList(text, "the mesh text");
+  const auto lists = RequireList(text, Loc{"the mesh text"});
   if (lists.size() < 6)
     Fail("the mesh text has " + std::to_string(lists.size()) + " lists; six are needed (" + kNames[0] +
          ", " + kNames[1] + ", " + kNames[2] + ", " + kNames[3] + ", " + kNames[4] + ", " + kNames[5] + ")");
   std::vector<std::string_view> items[6];
-  for (int i = 0; i < 6; ++i) items[i] = RequireList(lists[i], std::string("the ") + kNames[i] + " list");
+  for (int i = 0; i < 6; ++i) {
+    const std::string name = std::string("the ") + kNames[i] + " list";
+    items[i] = RequireList(lists[i], Loc{name});
+  }
   const auto& maps = items[5];
   if (maps.size() > MAX_MESHMAPS)
     Fail("map channels: " + std::to_string(maps.size()) + " channels, at most " + std::to_string(MAX_MESHMAPS));
@@ -245,15 +263,16 @@ void ReadMesh(std::string_view text, float mm, Mesh& m) {
   for (size_t mp = 0; mp < maps.size(); ++mp) ReadMapChannel(maps[mp], static_cast<int>(mp), m);
 }
 
-void ReadKnot(std::string_view item, const std::string& where, float mm, Spline3D& spline) {
+void ReadKnot(std::string_view item, const std::string& name, float mm, Spline3D& spline) {
+  const Loc where{name};
   const auto kv = RequireList(item, where);
   if (kv.size() < 2) Fail(where + ": a knot needs a type and a position");
   const int type = KnotTypeFromName(kv[0]);
-  const Point3 p = ReadPoint(kv[1], where + " position") * mm;
+  const Point3 p = ReadPoint(kv[1], Loc{name, std::string_view::npos, " position"}) * mm;
   if (type == KTYPE_BEZIER || type == KTYPE_BEZIER_CORNER) {
     if (kv.size() < 4) Fail(where + ": a Bezier knot needs a position, an in-handle and an out-handle");
-    const Point3 in = ReadPoint(kv[2], where + " in-handle") * mm;
-    const Point3 out = ReadPoint(kv[3], where + " out-handle") * mm;
+    const Point3 in = ReadPoint(kv[2], Loc{name, std::string_view::npos, " in-handle"}) * mm;
+    const Point3 out = ReadPoint(kv[3], Loc{name, std::string_view::npos, " out-handle"}) * mm;
     spline.AddKnot(SplineKnot(type, LTYPE_CURVE, p, in, out));
   } else {
     spline.AddKnot(SplineKnot(type, LTYPE_CURVE, p, p, p));
@@ -261,17 +280,18 @@ void ReadKnot(std::string_view item, const std::string& where, float mm, Spline3
 }
 
 void ReadShape(std::string_view text, float mm, BezierShape& shape) {
-  const auto lists = RequireList(text, "the spline text");
+  const auto lists = RequireList(text, Loc{"the spline text"});
   if (lists.empty()) Fail("the spline text lacks its heading integer");
-  ReadInt(lists[0], "the spline text heading");
+  ReadInt(lists[0], Loc{"the spline text heading"});
   for (size_t i = 1; i < lists.size(); ++i) {
-    const std::string where = "spline " + std::to_string(i);
+    const std::string name = "spline " + std::to_string(i);
+    const Loc where{name};
     const auto parts = RequireList(lists[i], where);
     if (parts.size() < 2) Fail(where + ": needs the closed flag and a list of knots");
     Spline3D* spline = shape.NewSpline(KTYPE_CORNER, KTYPE_BEZIER, PARM_UNIFORM);
-    const auto knots = RequireList(parts[1], where + " knots");
+    const auto knots = RequireList(parts[1], Loc{name, std::string_view::npos, " knots"});
     for (size_t k = 0; k < knots.size(); ++k)
-      ReadKnot(knots[k], where + " knot " + std::to_string(k + 1), mm, *spline);
+      ReadKnot(knots[k], name + " knot " + std::to_string(k + 1), mm, *spline);
     if (parts[0] == "true") spline->SetClosed();
   }
 }
