@@ -113,6 +113,15 @@ TEST(Module, LoaderRefusesMissingModule) {
   EXPECT_NE(error.find("cannot load"), std::string::npos);
 }
 
+TEST(Module, LoaderRefusesAModuleOfAnotherVersion) {
+  PluginModule m;
+  std::string error;
+  EXPECT_FALSE(HostLoadPlugin(WRONG_VERSION_MODULE, m, error));
+  EXPECT_NE(error.find("0x61A83C00"), std::string::npos) << error;
+  EXPECT_NE(error.find("0x65904000"), std::string::npos) << error;
+  EXPECT_EQ(m.handle, nullptr);
+}
+
 TEST(Module, LoaderLoadsTheBuiltModule) {
   PluginModule m;
   std::string error;
