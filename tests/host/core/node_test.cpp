@@ -1,0 +1,65 @@
+// Nodes: transforms with the object offset, hierarchy, deletion, world state, conversions.
+#include <gtest/gtest.h>
+
+#include "hostprims.h"
+#include "inode.h"
+#include "maxapi.h"
+#include "triobj.h"
+
+namespace {
+
+class NodeTest : public ::testing::Test {
+ protected:
+  void TearDown() override { HostResetScene(); }
+};
+
+TEST_F(NodeTest, ObjectTransformIsOffsetThenNode) {
+  INode* n = CreateObjectNode(MakeBoxObject(2, 2, 2), L"Box001");
+  Matrix3 tm;
+  tm.SetTrans(Point3(10, 0, 0));
+  n->SetNodeTM(0, tm);
+  n->SetObjOffsetPos(Point3(0, 0, 5));
+  Point3 p = n->GetObjectTM(0).PointTransform(Point3(1, 0, 0));
+  EXPECT_EQ(p, Point3(11, 0, 5));
+  EXPECT_EQ(GetCOREInterface()->GetINodeByName(L"Box001"), n);
+}
+
+TEST_F(NodeTest, ChildrenFollowTheParentAndSurviveItsDeletion) {
+  INode* parent = CreateObjectNode(MakeBoxObject(1, 1, 1), L"Parent");
+  INode* child = CreateObjectNode(MakeBoxObject(1, 1, 1), L"Child");
+  parent->AttachChild(child);
+  EXPECT_EQ(child->GetParentNode(), parent);
+  Matrix3 move;
+  move.SetTrans(Point3(0, 5, 0));
+  parent->SetNodeTM(0, move);
+  EXPECT_EQ(child->GetNodeTM(0).GetTrans(), Point3(0, 5, 0));
+  parent->Delete(0);
+  ASSERT_EQ(HostSceneNodes().size(), 1u);
+  EXPECT_EQ(HostSceneNodes()[0], child);
+  EXPECT_TRUE(child->GetParentNode()->IsRootNode());
+}
+
+TEST_F(NodeTest, WorldStateOfAPlainObjectIsTheObject) {
+  PolyObject* box = MakeBoxObject(1, 1, 1);
+  INode* n = CreateObjectNode(box, L"Box");
+  const ObjectState& os = n->EvalWorldState(0);
+  EXPECT_EQ(os.obj, box);
+  ASSERT_NE(os.tm, nullptr);
+}
+
+TEST_F(NodeTest, PolyAndTriConvertBothWays) {
+  PolyObject* box = MakeBoxObject(2, 2, 2);
+  ASSERT_TRUE(box->CanConvertToType(triObjectClassID));
+  auto* tri = static_cast<TriObject*>(box->ConvertToType(0, triObjectClassID));
+  ASSERT_NE(tri, nullptr);
+  EXPECT_EQ(tri->mesh.getNumFaces(), 12);
+  auto* back = static_cast<PolyObject*>(tri->ConvertToType(0, polyObjectClassID));
+  EXPECT_EQ(back->mm.numv, 8);
+  EXPECT_EQ(box->ConvertToType(0, polyObjectClassID), box);
+  EXPECT_EQ(box->ConvertToType(0, splineShapeClassID), nullptr);
+  back->DeleteMe();
+  tri->DeleteMe();
+  box->DeleteMe();
+}
+
+}  // namespace
