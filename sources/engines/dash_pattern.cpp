@@ -94,7 +94,8 @@ void DashSpline(BezierShape& out, const Spline3D& src, const DashParams& p) {
   const double period = p.dashDot ? p.dash + 2.0 * p.space + p.dot : p.dash + p.space;
   const double tail = p.dashDot ? 2.0 * p.space + p.dot : p.space;
   const double count = std::round(closed ? length / period : (length + tail) / period);
-  if (count > kMaxDashesPerSpline) {
+  const double knotsPerRepeat = p.dashSegs + 1.0 + (p.dashDot ? p.dotSegs + 1.0 : 0.0);
+  if (count * knotsPerRepeat > kMaxDashKnotsPerSpline) {
     out.AddSpline(&src);
     return;
   }

@@ -20,12 +20,13 @@ struct DashParams {
 //  - dash or space not above 0: a copy of shape, unchanged;
 //  - dash-dot with dot not above 0: plain dashes;
 //  - a spline whose repeat count rounds to 0, or of zero length: no dashes for it;
-//  - a spline that would need more than kMaxDashesPerSpline repeats: kept as it is.
+//  - a spline whose dashes would need more than kMaxDashKnotsPerSpline knots:
+//    kept as it is.
 BezierShape DashedShape(const BezierShape& shape, const DashParams& params);
 
 // Above this the pattern is too fine for the spline to be worth dashing (the
-// host would spend minutes building millions of splines).
-constexpr double kMaxDashesPerSpline = 1.0e6;
+// host would spend minutes and gigabytes building millions of splines).
+constexpr double kMaxDashKnotsPerSpline = 4.0e6;
 
 // Removes knots k (1 .. count-2, from the end down) that lie on the straight
 // line between their current neighbours.
