@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
@@ -146,20 +147,23 @@ int ReadInt(std::string_view item, const Loc& where) {
   return static_cast<int>(ReadInteger(item, where, INT32_MIN, INT32_MAX, "stoi argument"));
 }
 
-// A bracketed item of three numbers: "[a,b,c]".
-std::vector<std::string_view> BracketParts(std::string_view item, const Loc& where) {
+// The first three comma-separated numbers of a bracketed item "[a,b,c]"
+// (anything after a third comma is ignored, as the host's reader does).
+std::array<std::string_view, 3> BracketParts(std::string_view item, const Loc& where) {
   if (item.size() < 2 || item.front() != '[' || item.back() != ']')
     Fail(where + ": expected [a,b,c], got " + Quote(item));
-  std::vector<std::string_view> parts;
-  std::string_view inner = item.substr(1, item.size() - 2);
+  const std::string_view inner = item.substr(1, item.size() - 2);
+  std::array<std::string_view, 3> parts;
   size_t start = 0;
-  for (size_t i = 0; i <= inner.size(); ++i) {
-    if (i == inner.size() || inner[i] == ',') {
-      parts.push_back(inner.substr(start, i - start));
-      start = i + 1;
+  for (size_t k = 0; k < 3; ++k) {
+    size_t comma = inner.find(',', start);
+    if (comma == std::string_view::npos) {
+      if (k < 2) Fail(where + ": fewer than three numbers in " + Quote(item));
+      comma = inner.size();
     }
+    parts[k] = inner.substr(start, comma - start);
+    start = comma + 1;
   }
-  if (parts.size() < 3) Fail(where + ": fewer than three numbers in " + Quote(item));
   return parts;
 }
 
