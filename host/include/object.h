@@ -44,6 +44,7 @@ typedef ULONG ChannelMask;
 #define GEOM_CHAN_NUM 1
 
 class Object;
+class CreateMouseCallBack;
 
 // What evaluating an object or node yields: the object and its transform.
 class ObjectState {
@@ -91,6 +92,8 @@ class Object : public ReferenceTarget {
   // The number of vertices/faces the listener reports for the object (0 when not geometry).
   virtual int NumPoints() { return 0; }
   virtual Point3 GetPoint(int i) { return Point3(0, 0, 0); }
+  // The callback that places and sizes a new object from mouse input (null: none).
+  virtual CreateMouseCallBack* GetCreateMouseCallBack() { return nullptr; }
 
  private:
   bool locked_ = false;
