@@ -44,7 +44,7 @@ void BM_Terrain100000Points(benchmark::State& state) {
   std::vector<WorkerPoint> points = ContourRings(100, 1000);
   const int iteration = 10;
   int inMiB = static_cast<int>(std::ceil(24.0f * points.size() / 1048576.0f) + 1);
-  size_t triangles = 0;
+  size_t triangles = 0, flat = 0;
   for (auto _ : state) {
     WorkerChannel channel(BenchPid(0), 0, inMiB, 10 * iteration, true);
     channel.WriteTerrainInput(points, iteration);
@@ -53,8 +53,13 @@ void BM_Terrain100000Points(benchmark::State& state) {
     std::vector<WorkerTriangle> tris;
     channel.ReadMeshBlock(2, verts, tris);
     triangles = tris.size();
+    flat = 0;
+    for (const WorkerTriangle& t : tris)
+      flat += verts[t.a].z == verts[t.b].z && verts[t.b].z == verts[t.c].z;
   }
   state.counters["triangles"] = static_cast<double>(triangles);
+  // What stays flat after the rounds: the summit and the ground beyond the last ring.
+  state.counters["flat"] = static_cast<double>(flat);
 }
 BENCHMARK(BM_Terrain100000Points)->Unit(benchmark::kMillisecond)->Iterations(3);
 
