@@ -43,7 +43,9 @@ struct LayerInput {
 };
 
 // zlib level used for channels unless the caller chooses; picked by measurement on
-// rendered images (bench/images.cpp): higher levels cost far more time than they save bytes.
+// 4096 x 4096 render-like layers (bench/images.cpp): levels 3 and 6 took 1.4x and 2x the
+// time of level 1 for files within 3% of its size. 16- and 32-bit channels are also
+// run-length coded (see psd_writer.cpp).
 constexpr int kDefaultZipLevel = 1;
 
 class Document {
