@@ -10,6 +10,8 @@
 #include "iFnPub.h"
 #include "inode.h"
 #include "iparamm2.h"
+#include "polyobj.h"
+#include "util/geom_helpers.h"
 
 #define KRAIL_CLASS_ID Class_ID(0x726F05AB, 0x2CF06728)
 #define KRAIL_INTERFACE_ID Interface_ID(0x01793D2D, 0x72B74259)
@@ -25,14 +27,6 @@ enum { krail_ref_pblock, krail_ref_rail, krail_ref_column, krail_ref_railmtl, kr
 
 // The host interface while the rollout is open.
 static IObjParam* krail_ip = nullptr;
-
-// A copy of a picked object's geometry (the validator has checked it is geometry).
-// Stands in for the node conversion to a poly object until the geometry helpers offer it.
-static Object* RailCopyOfNode(INode* node, TimeValue t) {
-  if (!node) return nullptr;
-  Object* obj = node->EvalWorldState(t).obj;
-  return obj ? static_cast<Object*>(CloneRefHierarchy(obj)) : nullptr;
-}
 
 static Object* CopyOf(Object* obj) { return obj ? static_cast<Object*>(CloneRefHierarchy(obj)) : nullptr; }
 
@@ -298,7 +292,8 @@ void KRail::BeginEditParams(IObjParam* ip, ULONG flags, Animatable* prev) {
 
 void KRail::TakeCopy(int role, INode* node, TimeValue t) {
   if (theHold.Holding()) theHold.Put(new KRailRestore(this));
-  ReplaceReference(role == 0 ? krail_ref_rail : krail_ref_column, RailCopyOfNode(node, t));
+  // The validator has already checked that the object is geometry.
+  ReplaceReference(role == 0 ? krail_ref_rail : krail_ref_column, NodeToPolyObject(node, t, false));
   // Collecting the picked objects' materials into the combined multi-material lands
   // with the host's materials.
 }

@@ -10,6 +10,8 @@
 #include "iFnPub.h"
 #include "inode.h"
 #include "iparamm2.h"
+#include "polyobj.h"
+#include "util/geom_helpers.h"
 
 #define KTILE_CLASS_ID Class_ID(0x06825DEA, 0x60DB6737)
 #define KTILE_INTERFACE_ID Interface_ID(0x107367FD, 0x3E897F99)
@@ -31,15 +33,6 @@ static const int kTilePickButtons[kTileRoles] = {IDC_TILE_PICK_CAP, IDC_TILE_PIC
 
 // The host interface while the rollout is open.
 static IObjParam* ktile_ip = nullptr;
-
-// A copy of a picked tile's geometry, or null when its object is not geometry.
-// Stands in for the node conversion to a poly object until the geometry helpers offer it.
-static Object* TileCopyOfNode(INode* node, TimeValue t) {
-  if (!node) return nullptr;
-  Object* obj = node->EvalWorldState(t).obj;
-  if (!obj || obj->SuperClassID() != GEOMOBJECT_CLASS_ID) return nullptr;
-  return static_cast<Object*>(CloneRefHierarchy(obj));
-}
 
 // The stored layout of one modified object. The stored mesh joins it with the poly mesh;
 // for now it carries the request flag.
@@ -212,7 +205,8 @@ class KTileAccessor : public PBAccessor {
     auto* mod = static_cast<KTile*>(owner);
     if (id >= pb_captile && id <= pb_driptile) {
       mod->ReplaceReference(kTileNodeRef + id, v.node);
-      if (Object* copy = TileCopyOfNode(v.node, t)) mod->ReplaceReference(kTileCopyRef + id, copy);
+      // The tile keeps its scene orientation and scale but sits at its own pivot.
+      if (PolyObject* copy = NodeToPolyObject(v.node, t, true)) mod->ReplaceReference(kTileCopyRef + id, copy);
     }
     IParamMap2* map = mod->pblock ? mod->pblock->GetMap() : nullptr;
     if (!map) return;

@@ -1,5 +1,5 @@
-// Small scene pieces the class tests share: geometry and shape objects that clone,
-// a keeper that owns picked nodes beyond a modifier's life, and class creation.
+// Small scene pieces the class tests share: a shape object that clones, a keeper that
+// owns scene nodes beyond a modifier's life, and class creation.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -12,17 +12,7 @@
 #include "iparamm2.h"
 #include "maxapi.h"
 #include "object.h"
-
-class TestGeom : public GeomObject {
- public:
-  Class_ID ClassID() override { return Class_ID(0x7E570001, 1); }
-  int CanConvertToType(Class_ID id) override { return id == polyObjectClassID || id == ClassID(); }
-  ReferenceTarget* Clone(RemapDir& remap) override {
-    auto* copy = new TestGeom();
-    BaseClone(this, copy, remap);
-    return copy;
-  }
-};
+#include "polyobj.h"
 
 class TestShape : public ShapeObject {
  public:
@@ -34,17 +24,20 @@ class TestShape : public ShapeObject {
   }
 };
 
-// Holds nodes (and through them their objects) until the test ends.
+// Holds scene nodes (and through them their objects) until the test ends, then takes
+// them out of the scene.
 class NodeKeeper : public ReferenceMaker {
  public:
-  ~NodeKeeper() override { DeleteAllRefs(); }
+  ~NodeKeeper() override {
+    for (ReferenceTarget* r : refs_)
+      if (r) static_cast<INode*>(r)->Delete(0, 0);
+    DeleteAllRefs();
+  }
   int NumRefs() override { return static_cast<int>(refs_.size()); }
   ReferenceTarget* GetReference(int i) override { return refs_[static_cast<size_t>(i)]; }
   void SetReference(int i, ReferenceTarget* r) override { refs_[static_cast<size_t>(i)] = r; }
   INode* NewNode(Object* obj, const wchar_t* name) {
-    auto* node = new INode();
-    node->SetName(name);
-    node->SetObjectRef(obj);
+    INode* node = CreateObjectNode(obj, name);
     refs_.push_back(nullptr);
     ReplaceReference(NumRefs() - 1, node);
     return node;

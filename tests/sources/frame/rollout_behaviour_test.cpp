@@ -55,7 +55,7 @@ TEST_F(OpenRollout, PathDeformPickButtonAsksForAPathAndClearsOnRightClick) {
   Open(kPathDeform);
   EXPECT_EQ(Caption(1019), L"Pick the Path");
   INode* path = keeper->NewNode(new TestShape(), L"Line01");
-  INode* box = keeper->NewNode(new TestGeom(), L"Box01");
+  INode* box = keeper->NewNode(new PolyObject(), L"Box01");
   EXPECT_FALSE(HostPickNode(dlg, 1019, box)) << "only shapes can be paths";
   ASSERT_TRUE(HostPickNode(dlg, 1019, path));
   EXPECT_EQ(pb->GetINode(0), path);
@@ -88,7 +88,7 @@ TEST_F(OpenRollout, TilePickMarksTheButtonAndEnablesUpdate) {
   Open(kTile);
   const std::wstring capLabel = Caption(1049);
   EXPECT_FALSE(ControlEnabled(dlg, 1047)) << "no cap tile yet";
-  INode* cap = keeper->NewNode(new TestGeom(), L"Cap");
+  INode* cap = keeper->NewNode(new PolyObject(), L"Cap");
   EXPECT_FALSE(HostPickNode(dlg, 1049, keeper->NewNode(new TestShape(), L"Line"))) << "tiles are geometry";
   ASSERT_TRUE(HostPickNode(dlg, 1049, cap));
   EXPECT_EQ(Caption(1049), capLabel + L"  (1)");
@@ -132,7 +132,7 @@ TEST_F(OpenRollout, RailRefusesNonGeometryAndMarksPicks) {
   const std::wstring railLabel = Caption(1030);
   EXPECT_FALSE(HostPickNode(dlg, 1030, keeper->NewNode(new TestShape(), L"Line")));
   EXPECT_EQ(pb->GetINode(0), nullptr);
-  ASSERT_TRUE(HostPickNode(dlg, 1030, keeper->NewNode(new TestGeom(), L"Rail")));
+  ASSERT_TRUE(HostPickNode(dlg, 1030, keeper->NewNode(new PolyObject(), L"Rail")));
   EXPECT_EQ(Caption(1030), railLabel + L"  (1)");
   EXPECT_NE(obj->GetReference(1), nullptr);
   EXPECT_EQ(Caption(1031).find(L"(1)"), std::wstring::npos);
@@ -140,7 +140,7 @@ TEST_F(OpenRollout, RailRefusesNonGeometryAndMarksPicks) {
 
 TEST_F(OpenRollout, RailClearIsUndoable) {
   Open(kRail);
-  ASSERT_TRUE(HostPickNode(dlg, 1030, keeper->NewNode(new TestGeom(), L"Rail")));
+  ASSERT_TRUE(HostPickNode(dlg, 1030, keeper->NewNode(new PolyObject(), L"Rail")));
   HostSetPopupChoice(1);
   EXPECT_TRUE(HostRightClick(dlg, 1030));
   EXPECT_EQ(obj->GetReference(1), nullptr);
@@ -154,7 +154,7 @@ TEST_F(OpenRollout, RailClearIsUndoable) {
 
 TEST_F(OpenRollout, RailScriptInterfaceDeletesTheColumnUndoably) {
   Open(kRail);
-  INode* column = keeper->NewNode(new TestGeom(), L"Column");
+  INode* column = keeper->NewNode(new PolyObject(), L"Column");
   ASSERT_TRUE(HostPickNode(dlg, 1031, column));
   FPInterface* fp = Mixin(Interface_ID(0x01793D2D, 0x72B74259));
   ASSERT_NE(fp, nullptr);
@@ -300,7 +300,7 @@ TEST(ClosedRollout, ModeParametersSetFromScriptsTouchNoWindow) {
 TEST(ClosedRollout, PickedTileFromAScriptIsCopied) {
   NodeKeeper keeper;
   ReferenceTarget* tile = CreateInstance(kTile);
-  INode* ridge = keeper.NewNode(new TestGeom(), L"Ridge");
+  INode* ridge = keeper.NewNode(new PolyObject(), L"Ridge");
   EXPECT_TRUE(tile->GetParamBlock(0)->SetValue(2, 0, ridge));
   EXPECT_EQ(tile->GetReference(8), ridge);
   EXPECT_NE(tile->GetReference(3), nullptr);
