@@ -2,12 +2,22 @@
 // mountain mesh computed by the worker. The user drags out its rectangle, picks the
 // bitmap, sets height and level of detail and presses "Update"; the result is cached
 // and rescaled to the current height at every evaluation.
+#include <algorithm>
+#include <cmath>
+
 #include "bitmap.h"
 #include "frame/block_owner.h"
 #include "frame/class_desc.h"
 #include "frame/ui_helpers.h"
 #include "iparamm2.h"
 #include "maxapi.h"
+#include "mouseman.h"
+#include "simpobj.h"
+#include "triobj.h"
+#include "win/process.h"
+#include "worker/RunWorker.h"
+#include "worker/WorkerChannel.h"
+#include "worker/WorkerMesh.h"
 
 #define KMOUTAIN_CLASS_ID Class_ID(0x42FC3462, 0x2D5A3726)
 
@@ -15,7 +25,7 @@ enum { kmoutain_params };
 enum { pb_bumpmap, pb_width, pb_length, pb_height, pb_iteration, pb_resolution, pb_mode };
 enum { kmoutain_ref_pblock, kmoutain_ref_mesh, kmoutain_num_refs };
 
-class KMoutain : public BlockOwner<GeomObject> {
+class KMoutain : public BlockOwner<SimpleObject2> {
  public:
   PBBitmap* bumpMap = nullptr;
   // The cached mountain (a triangle-mesh object), or null while the placeholder shows.
@@ -44,10 +54,19 @@ class KMoutain : public BlockOwner<GeomObject> {
   RefResult NotifyRefChanged(const Interval& iv, ReferenceTarget* hTarget, PartID& part, RefMessage message,
                              BOOL propagate) override {
     if (message == REFMSG_TARGET_DELETED && hTarget == triObj) triObj = nullptr;
+    // A changed parameter makes the built mesh stale.
+    if (message == REFMSG_CHANGE && hTarget == pblock) ivalid.SetEmpty();
     return BlockOwner::NotifyRefChanged(iv, hTarget, part, message, propagate);
   }
 
-  void BuildMesh(TimeValue t);
+  void BuildMesh(TimeValue t) override;
+  // Reads the height map and has the worker build the mountain; a run that yields
+  // no triangles drops the cached result (the placeholder shows again).
+  void ComputeMountain();
+  CreateMouseCallBack* GetCreateMouseCallBack() override;
+  void InvalidateUI() override {
+    if (IParamMap2* map = pblock ? pblock->GetMap() : nullptr) map->Invalidate();
+  }
   // "Update": compute now and let the viewports show the result.
   void RequestUpdate(TimeValue t) {
     update = true;
@@ -64,6 +83,7 @@ class KMoutain : public BlockOwner<GeomObject> {
   ReferenceTarget* Clone(RemapDir& remap) override {
     auto* copy = new KMoutain();
     copy->ReplaceReference(kmoutain_ref_mesh, remap.CloneRef(triObj));
+    copy->ivalid.SetEmpty();
     return CloneInto(copy, remap);
   }
 };
@@ -162,7 +182,112 @@ void KMoutain::BeginEditParams(IObjParam* ip, ULONG flags, Animatable* prev) {
   if (IParamMap2* map = pblock ? pblock->GetMap() : nullptr) map->SetUserDlgProc(new KMoutainDlgProc(this));
 }
 
+namespace {
+
+// The stand-in before the first result: a four-sided pyramid on the rectangle,
+// open at the bottom, its apex at half the height (rescaling lifts it to height).
+void BuildPyramid(Mesh& mesh, float w, float l, float h) {
+  mesh.setNumVerts(5);
+  mesh.setNumFaces(4);
+  mesh.setVert(0, -w / 2, l / 2, 0.0f);
+  mesh.setVert(1, w / 2, l / 2, 0.0f);
+  mesh.setVert(2, -w / 2, -l / 2, 0.0f);
+  mesh.setVert(3, w / 2, -l / 2, 0.0f);
+  mesh.setVert(4, 0.0f, 0.0f, h / 2);
+  const int corners[4][3] = {{1, 0, 4}, {3, 1, 4}, {2, 3, 4}, {0, 2, 4}};
+  for (int f = 0; f < 4; ++f) {
+    mesh.faces[static_cast<size_t>(f)].setVerts(corners[f]);
+    mesh.faces[static_cast<size_t>(f)].setEdgeVisFlags(1, 1, 1);
+  }
+}
+
+// Heights between 0 and height: z of the lowest vertex becomes 0, of the highest
+// height. A flat mesh keeps its heights.
+void RescaleHeights(Mesh& mesh, float height) {
+  if (mesh.getNumVerts() == 0) return;
+  float low = mesh.getVert(0).z, high = low;
+  for (int i = 1; i < mesh.getNumVerts(); ++i) {
+    low = std::min(low, mesh.getVert(i).z);
+    high = std::max(high, mesh.getVert(i).z);
+  }
+  if (!(low < high)) return;
+  for (int i = 0; i < mesh.getNumVerts(); ++i) {
+    float& z = mesh.getVert(i).z;
+    z = (z - low) / (high - low) * height;
+  }
+}
+
+// The brightness of each pixel times height, one row per image row from the first.
+std::vector<HeightRow> HeightRows(const Bitmap& bm, float height) {
+  std::vector<HeightRow> rows;
+  std::vector<BMM_Color_64> line(static_cast<size_t>(std::max(bm.Width(), 0)));
+  for (int y = 0; y < bm.Height(); ++y) {
+    if (!bm.GetLinearPixels(0, y, bm.Width(), line.data())) break;
+    HeightRow row;
+    row.reserve(line.size());
+    for (const BMM_Color_64& c : line) {
+      float brightness = (0.299f * c.r + 0.587f * c.g + 0.114f * c.b) / 65535.0f;
+      row.push_back(static_cast<double>(brightness * height));
+    }
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+// The input section holds the heights with 1 MiB to spare, and is never smaller
+// than the whole block (row counts and the trailing numbers included).
+int MountainSectionMiB(const std::vector<HeightRow>& rows) {
+  int fromHeights = MountainInputMiB(rows.size(), rows.empty() ? 0 : rows.front().size());
+  uint64_t bytes = MountainInputBytes(rows);
+  int whole = static_cast<int>((bytes + (1u << 20) - 1) >> 20);
+  return std::max(fromHeights, whole);
+}
+
+// Map vertex i lies at vertex i's place in the rectangle: the rectangle centred
+// on the origin covers the unit square.
+void ApplyRectangleMap(Mesh& mesh, float width, float length) {
+  mesh.setMapSupport(1, true);
+  mesh.setNumMapVerts(1, mesh.getNumVerts());
+  mesh.setNumMapFaces(1, mesh.getNumFaces());
+  UVVert* uv = mesh.mapVerts(1);
+  for (int i = 0; i < mesh.getNumVerts(); ++i) {
+    const Point3& p = mesh.getVert(i);
+    uv[i] = UVVert(p.x / width + 0.5f, p.y / length + 0.5f, 0.0f);
+  }
+  TVFace* tf = mesh.mapFaces(1);
+  for (int f = 0; f < mesh.getNumFaces(); ++f) {
+    const Face& face = mesh.faces[static_cast<size_t>(f)];
+    tf[f].setTVerts(face.v[0], face.v[1], face.v[2]);
+  }
+}
+
+}  // namespace
+
+void KMoutain::ComputeMountain() {
+  Mesh result;
+  if (bumpMap && bumpMap->Load() == BMMRES_SUCCESS && bumpMap->bm) {
+    std::vector<HeightRow> heights = HeightRows(*bumpMap->bm, height);
+    int outMiB = mode == 1 ? resolution / 2 : 10 * iteration;
+    WorkerChannel channel(GetCurrentProcessId(), kWorkerMountain, MountainSectionMiB(heights), outMiB, true);
+    std::vector<WorkerPoint> verts;
+    std::vector<WorkerTriangle> faces;
+    if (channel.WriteMountainInput(heights, width, length, iteration, resolution, mode == 1) &&
+        RunWorker(&channel, true))
+      channel.ReadMeshBlock(kSlotMountainOutput, verts, faces);
+    if (!faces.empty() && WorkerBlockToMesh(verts, faces, mode == 1, result))
+      ApplyRectangleMap(result, width, length);
+  }
+  if (result.getNumFaces() > 0) {
+    if (!triObj) ReplaceReference(kmoutain_ref_mesh, CreateNewTriObject());
+    static_cast<TriObject*>(triObj)->mesh = result;
+  } else if (triObj) {
+    ReplaceReference(kmoutain_ref_mesh, nullptr);
+  }
+  update = false;
+}
+
 void KMoutain::BuildMesh(TimeValue t) {
+  ivalid = FOREVER;
   if (!pblock) return;
   Interval iv = FOREVER;
   pblock->GetValue(pb_bumpmap, t, bumpMap, iv);
@@ -172,6 +297,66 @@ void KMoutain::BuildMesh(TimeValue t) {
   pblock->GetValue(pb_iteration, 0, iteration, iv);
   pblock->GetValue(pb_resolution, 0, resolution, iv);
   pblock->GetValue(pb_mode, 0, mode, iv);
-  // The placeholder pyramid, the worker run and the cached mesh land with the object's
-  // mesh; until then an update request stays pending.
+
+  BuildPyramid(mesh, width, length, height);
+  if (update) ComputeMountain();
+  if (triObj) mesh = static_cast<TriObject*>(triObj)->mesh;
+  RescaleHeights(mesh, height);
+  mesh.InvalidateGeomCache();
+  mesh.InvalidateTopologyCache();
+}
+
+// Dragging out the rectangle: the first click fixes one corner, the release the
+// opposite one. With Ctrl the first click is the centre of a square.
+class KMoutainCreateCallBack : public CreateMouseCallBack {
+ public:
+  int proc(ViewExp* vpt, int msg, int point, int flags, IPoint2 m, Matrix3& mat) override {
+    if (!vpt || !vpt->IsAlive() || !ob) return CREATE_STOP;  // no view to work in: nothing more to do
+    switch (msg) {
+      case MOUSE_FREEMOVE:
+        vpt->SnapPreview(m, m, nullptr, SNAP_IN_3D);
+        return CREATE_CONTINUE;
+      case MOUSE_POINT:
+        if (point == 0) {
+          ob->suspendSnap = TRUE;
+          p1 = vpt->SnapPoint(m, m, nullptr, SNAP_IN_3D);
+          p0 = p1;
+          Drag(vpt, m, mat);
+          return CREATE_CONTINUE;
+        }
+        ob->suspendSnap = FALSE;
+        return p0 == p1 ? CREATE_ABORT : CREATE_STOP;
+      case MOUSE_MOVE:
+        Drag(vpt, m, mat);
+        return CREATE_CONTINUE;
+      case MOUSE_ABORT:
+        return CREATE_ABORT;
+      default:
+        return CREATE_CONTINUE;
+    }
+  }
+  void SetObj(KMoutain* obj) { ob = obj; }
+
+ private:
+  void Drag(ViewExp* vpt, IPoint2 m, Matrix3& mat) {
+    p1 = vpt->SnapPoint(m, m, nullptr, SNAP_IN_3D);
+    Point3 centre = (p0 + p1) / 2.0f;
+    float dx = std::fabs(p1.x - p0.x), dy = std::fabs(p1.y - p0.y);
+    if (GetAsyncKeyState(VK_CONTROL)) {
+      centre = p0;
+      dx = dy = 2.0f * std::max(dx, dy);
+    }
+    mat.SetTrans(centre);
+    ob->pblock->SetValue(pb_width, 0, dx);
+    ob->pblock->SetValue(pb_length, 0, dy);
+  }
+
+  KMoutain* ob = nullptr;
+  Point3 p0, p1;
+};
+static KMoutainCreateCallBack kmoutain_create_callback;
+
+CreateMouseCallBack* KMoutain::GetCreateMouseCallBack() {
+  kmoutain_create_callback.SetObj(this);
+  return &kmoutain_create_callback;
 }

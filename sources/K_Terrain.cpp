@@ -6,6 +6,13 @@
 #include "frame/class_desc.h"
 #include "frame/edit_params.h"
 #include "iparamm2.h"
+#include "maxapi.h"
+#include "splshape.h"
+#include "triobj.h"
+#include "win/process.h"
+#include "worker/RunWorker.h"
+#include "worker/WorkerChannel.h"
+#include "worker/WorkerMesh.h"
 
 #define KTERRAIN_CLASS_ID Class_ID(0x07DC50EA, 0x04756163)
 
@@ -30,6 +37,9 @@ class KTerrain : public BlockOwner<Modifier> {
   Interval LocalValidity(TimeValue) override { return NEVER; }
   Class_ID InputType() override { return splineShapeClassID; }
   void ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, INode* node) override;
+  // Hands the shape's points to the worker and caches the surface it returns;
+  // a run that yields no triangles drops the cached result.
+  void ComputeTerrain(SplineShape* shape, TimeValue t);
 
   int NumRefs() override { return kterrain_num_refs; }
   ReferenceTarget* GetReference(int i) override {
@@ -101,10 +111,80 @@ void KTerrain::BeginEditParams(IObjParam* ip, ULONG flags, Animatable* prev) {
   if (IParamMap2* map = pblock ? pblock->GetMap() : nullptr) map->SetUserDlgProc(new KTerrainDlgProc(this));
 }
 
+namespace {
+
+// A planar map seen from above, one map vertex per vertex: the unit square
+// centred on the origin covers 0..1, and the map repeats beyond it.
+void ApplyPlanarMap(Mesh& mesh) {
+  mesh.setMapSupport(1, true);
+  mesh.setNumMapVerts(1, mesh.getNumVerts());
+  mesh.setNumMapFaces(1, mesh.getNumFaces());
+  UVVert* uv = mesh.mapVerts(1);
+  for (int i = 0; i < mesh.getNumVerts(); ++i) {
+    const Point3& p = mesh.getVert(i);
+    uv[i] = UVVert(p.x + 0.5f, p.y + 0.5f, 0.0f);
+  }
+  TVFace* tf = mesh.mapFaces(1);
+  for (int f = 0; f < mesh.getNumFaces(); ++f)
+    tf[f].setTVerts(mesh.faces[static_cast<size_t>(f)].v[0], mesh.faces[static_cast<size_t>(f)].v[1],
+                    mesh.faces[static_cast<size_t>(f)].v[2]);
+}
+
+// One terrain run of the worker. True with the surface in mesh; false when the
+// run did not happen, failed or was cancelled, or returned an unusable block.
+bool RunTerrainWorker(const std::vector<WorkerPoint>& points, int iteration, Mesh& mesh) {
+  WorkerChannel channel(GetCurrentProcessId(), kWorkerTerrain, TerrainInputMiB(points.size()), 10 * iteration,
+                        true);
+  std::vector<WorkerPoint> verts;
+  std::vector<WorkerTriangle> faces;
+  if (channel.WriteTerrainInput(points, iteration) && RunWorker(&channel, true))
+    channel.ReadMeshBlock(kSlotTerrainOutput, verts, faces);
+  if (faces.empty()) return false;
+  return WorkerBlockToMesh(verts, faces, false, mesh);
+}
+
+}  // namespace
+
+void KTerrain::ComputeTerrain(SplineShape* shape, TimeValue t) {
+  PolyShape lines;
+  shape->shape.MakePolyShape(lines, PSHAPE_BUILTIN_STEPS, FALSE);
+  Mesh surface;
+  if (RunTerrainWorker(ShapeContourPoints(lines), iteration, surface)) {
+    ApplyPlanarMap(surface);
+    surface.InvalidateGeomCache();
+    if (!triObj) ReplaceReference(kterrain_ref_mesh, CreateNewTriObject());
+    static_cast<TriObject*>(triObj)->mesh = surface;
+  } else if (triObj) {
+    // A failed or cancelled run leaves no result: the shape passes through again.
+    ReplaceReference(kterrain_ref_mesh, nullptr);
+  }
+  update = false;
+}
+
 void KTerrain::ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, INode* node) {
-  if (!pblock) return;
+  if (!pblock || !os || !os->obj) return;
   Interval iv = FOREVER;
   pblock->GetValue(pb_iteration, t, iteration, iv);
-  // The worker run and the cached mesh land with the spline-shape and triangle-mesh
-  // objects; until then the shape passes through and an update request stays pending.
+
+  Object* obj = os->obj;
+  if (update) {
+    SplineShape* shape = nullptr;
+    Object* converted = nullptr;
+    if (obj->IsSubClassOf(splineShapeClassID)) {
+      shape = static_cast<SplineShape*>(obj);
+    } else if (obj->CanConvertToType(splineShapeClassID)) {
+      converted = obj->ConvertToType(t, splineShapeClassID);
+      shape = static_cast<SplineShape*>(converted);
+    } else {
+      return;  // not a shape: the request waits for one
+    }
+    if (shape) ComputeTerrain(shape, GetCOREInterface()->GetTime());
+    if (converted && converted != obj) converted->DeleteThis();
+  } else if (!obj->IsSubClassOf(splineShapeClassID) && !obj->CanConvertToType(splineShapeClassID)) {
+    return;
+  }
+  if (!triObj) return;
+  TriObject* out = CreateNewTriObject();
+  out->mesh = static_cast<TriObject*>(triObj)->mesh;
+  os->obj = out;
 }
