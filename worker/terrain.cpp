@@ -13,10 +13,12 @@
 // round of `iteration` replaces them by inserting a point at the triangle's
 // centroid whose height is interpolated between the flat level and the nearest
 // corner of another level found across the triangle's open (unconstrained)
-// edges, weighted by the distances to both. Rounds stop early when no flat
-// triangle can be improved (a summit inside one closed contour stays flat: no
-// other level is in reach), or when the next round's points would no longer fit
-// the output section.
+// edges, weighted by the distances to both. A flat triangle closed in by its own
+// contour (a summit, a pit, the ground beyond the outermost line) has no open way
+// to another level: there the slope from the level behind the contour goes on,
+// so a summit rises and a pit sinks, by less than the contour interval. Rounds
+// stop early when no flat triangle is left, or when the next round's points
+// would no longer fit the output section.
 #include <CGAL/Constrained_Delaunay_triangulation_2.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Projection_traits_xy_3.h>
@@ -108,15 +110,16 @@ bool IsFlat(Cdt::Face_handle f) {
 }
 
 // The corner nearest to `centre` at a level other than z, searching outwards
-// through unconstrained edges; null when there is none close by.
+// through unconstrained edges (and through contour edges too when
+// crossContours is set); null when there is none close by.
 Cdt::Vertex_handle OtherLevelNear(const Cdt& cdt, Cdt::Face_handle start, double z,
-                                  const Point& centre) {
+                                  const Point& centre, bool crossContours) {
   std::vector<Cdt::Face_handle> visited{start};
   for (size_t next = 0; next < visited.size() && visited.size() < kSearchFaces; ++next) {
     Cdt::Face_handle f = visited[next];
     Cdt::Vertex_handle best;
     for (int i = 0; i < 3; ++i) {
-      if (f->is_constrained(i)) continue;
+      if (f->is_constrained(i) && !crossContours) continue;
       Cdt::Face_handle g = f->neighbor(i);
       if (cdt.is_infinite(g) || std::find(visited.begin(), visited.end(), g) != visited.end())
         continue;
@@ -141,13 +144,22 @@ std::vector<Point> FlatTriangleFixes(const Cdt& cdt) {
     const Point &a = f->vertex(0)->point(), &b = f->vertex(1)->point(), &c = f->vertex(2)->point();
     double z0 = a.z();
     Point centre((a.x() + b.x() + c.x()) / 3, (a.y() + b.y() + c.y()) / 3, z0);
-    Cdt::Vertex_handle other = OtherLevelNear(cdt, f, z0, centre);
+    // Across an open edge lies the level the ground runs towards; a triangle
+    // closed in by its own contour (a summit, a pit, the ground beyond the last
+    // line) continues the slope from the level behind that contour instead.
+    bool enclosed = false;
+    Cdt::Vertex_handle other = OtherLevelNear(cdt, f, z0, centre, false);
+    if (other == Cdt::Vertex_handle()) {
+      other = OtherLevelNear(cdt, f, z0, centre, true);
+      enclosed = true;
+    }
     if (other == Cdt::Vertex_handle()) continue;
     double d0 = std::sqrt(std::min({PlanDistance2(centre, a), PlanDistance2(centre, b),
                                     PlanDistance2(centre, c)}));
     double d1 = std::sqrt(PlanDistance2(centre, other->point()));
     if (!(d0 + d1 > 0)) continue;
-    double z = z0 + (other->point().z() - z0) * d0 / (d0 + d1);
+    double step = (other->point().z() - z0) * d0 / (d0 + d1);
+    double z = enclosed ? z0 - step : z0 + step;
     fixes.emplace_back(centre.x(), centre.y(), z);
   }
   return fixes;

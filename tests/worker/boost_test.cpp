@@ -108,15 +108,14 @@ TEST(BoostTerrain, KeepsEveryContourPointAndLiftsFlatTriangles) {
   ASSERT_TRUE(RunTerrain(points, 10, improved, 2));
   ExpectMeshIsSound(improved);
   for (const WorkerPoint& p : points) EXPECT_TRUE(ContainsPoint(improved, p)) << p.x << " " << p.y;
-  double plainLevel = -1, improvedLevel = -1;
+  double plainLevel = -1;
   EXPECT_GT(FlatTriangles(plain, &plainLevel), 0);
   EXPECT_GT(plainLevel, 0) << "the raw triangulation terraces the upper contours";
-  FlatTriangles(improved, &improvedLevel);
-  // Below the lowest contour there is no other level to lean on.
-  EXPECT_LE(improvedLevel, 0.0);
+  EXPECT_EQ(FlatTriangles(improved), 0);
+  // Beyond the lowest and highest lines the slope goes on, by less than an interval.
   for (const WorkerPoint& v : improved.verts) {
-    EXPECT_GE(v.z, 0.0);
-    EXPECT_LE(v.z, 20.0);
+    EXPECT_GT(v.z, -10.0);
+    EXPECT_LT(v.z, 30.0);
   }
 }
 
@@ -131,14 +130,12 @@ TEST(BoostTerrain, HillRingsBecomeAClosedSurface) {
   ASSERT_TRUE(RunTerrain(points, 10, mesh, 3));
   ExpectMeshIsSound(mesh);
   for (const WorkerPoint& p : points) EXPECT_TRUE(ContainsPoint(mesh, p));
-  // Only the summit inside the top ring may stay flat.
-  for (const WorkerTriangle& t : mesh.tris) {
-    const WorkerPoint &a = mesh.verts[t.a], &b = mesh.verts[t.b], &c = mesh.verts[t.c];
-    if (a.z == b.z && b.z == c.z) {
-      EXPECT_EQ(a.z, 20.0);
-      EXPECT_LT(std::hypot((a.x + b.x + c.x) / 3, (a.y + b.y + c.y) / 3), 10.0);
-    }
-  }
+  // Even the summit inside the top ring rises instead of staying flat.
+  EXPECT_EQ(FlatTriangles(mesh), 0);
+  double top = 0;
+  for (const WorkerPoint& v : mesh.verts) top = std::max(top, v.z);
+  EXPECT_GT(top, 20.0);
+  EXPECT_LT(top, 30.0);
   // The plan area is the outer ring's polygon.
   double area = 0;
   for (const WorkerTriangle& t : mesh.tris) {
