@@ -1,7 +1,8 @@
 // K_Moutain (spelled so): a creatable object that turns a grey-scale height map into a
 // mountain mesh computed by the worker. The user drags out its rectangle, picks the
 // bitmap, sets height and level of detail and presses "Update"; the result is cached
-// and rescaled to the current height at every evaluation.
+// and rescaled to the current height at every evaluation. A run that fails or is
+// cancelled with Esc leaves no result: the placeholder pyramid shows again.
 #include <algorithm>
 #include <cmath>
 

@@ -1,7 +1,9 @@
 // K_Terrain: turns contour splines (each vertex carrying its height in z) into a
 // triangulated terrain surface computed by the worker. It computes only when the user
 // presses "Update" and then keeps delivering the cached mesh until the next update;
-// before the first update the shape passes through.
+// before the first update the shape passes through. A run that fails or is
+// cancelled with Esc leaves no result at all (the shape passes through again)
+// rather than the previous surface or whatever the stopped worker had written.
 #include "frame/block_owner.h"
 #include "frame/class_desc.h"
 #include "frame/edit_params.h"
