@@ -36,10 +36,11 @@ class KSectionBox : public WSModifier {
   Class_ID InputType() override { return defObjectClassID; }
   void ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, INode* node) override;
 
-  // The section box object behind the bound node, or null.
+  // The section box object behind the bound node, or null. The box is read as the node's
+  // base object: evaluating a stack would hand out a copy.
   Object* GetWSMObject(TimeValue t) {
     Object* ref = nodeRef ? nodeRef->GetObjectRef() : nullptr;
-    Object* obj = ref ? ref->Eval(t).obj : nullptr;
+    Object* obj = ref ? ref->FindBaseObject() : nullptr;
     return obj && obj->ClassID() == KSECTIONBOXOBJ_CLASS_ID ? obj : nullptr;
   }
 
@@ -127,6 +128,11 @@ KSectionBox::KSectionBox() {
 KSectionBox::KSectionBox(INode* boxNode) : KSectionBox() { ReplaceReference(ksb_ref_node, boxNode); }
 
 Modifier* NewKSectionBoxBoundTo(INode* boxNode) { return new KSectionBox(boxNode); }
+
+bool IsSectionBoxBoundTo(Modifier* mod, Object* box) {
+  return mod && box && mod->ClassID() == KSECTIONBOX_CLASS_ID &&
+         static_cast<KSectionBox*>(mod)->GetWSMObject(GetCOREInterface()->GetTime()) == box;
+}
 
 void KSectionBox::BeginEditParams(IObjParam* ip, ULONG flags, Animatable* prev) {
   BeginModifierEdit(this, GetKSectionBoxDesc(), ip, flags, prev);

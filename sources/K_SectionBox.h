@@ -12,3 +12,5 @@ enum { ksbo_width, ksbo_length, ksbo_height, ksbo_enabled, ksbo_capholes, ksbo_a
 
 // A new K_SectionBox modifier bound to the node of a section box object.
 Modifier* NewKSectionBoxBoundTo(INode* boxNode);
+// Whether mod is a K_SectionBox bound to the node that holds box.
+bool IsSectionBoxBoundTo(Modifier* mod, Object* box);

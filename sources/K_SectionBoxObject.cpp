@@ -12,6 +12,7 @@
 #include "inode.h"
 #include "iparamm2.h"
 #include "maxapi.h"
+#include "modstack.h"
 
 enum { ksectionboxobj_params };
 
@@ -27,8 +28,10 @@ class KSectionBoxObject : public BlockOwner<WSMObject> {
 
   // The modifier that binds an object to the box held by node.
   Modifier* CreateWSMMod(INode* node) { return NewKSectionBoxBoundTo(node); }
-  // The K_SectionBox modifiers bound to this box: they refer to a node that holds it.
-  std::vector<ReferenceTarget*> BoundModifiers();
+  // Takes the K_SectionBox modifiers bound to this box off the scene's top-level objects.
+  void ClearBoundModifiers();
+  // Asks every top-level object bound to this box to section itself again.
+  void RefreshBoundModifiers();
 
   void BeginEditParams(IObjParam* ip, ULONG flags, Animatable* prev) override;
   void EndEditParams(IObjParam* ip, ULONG flags, Animatable* next) override {
@@ -38,14 +41,30 @@ class KSectionBoxObject : public BlockOwner<WSMObject> {
   ReferenceTarget* Clone(RemapDir& remap) override { return CloneInto(new KSectionBoxObject(), remap); }
 };
 
-std::vector<ReferenceTarget*> KSectionBoxObject::BoundModifiers() {
-  std::vector<ReferenceTarget*> mods;
-  for (ReferenceMaker* holder : Dependents()) {
-    if (holder->SuperClassID() != BASENODE_CLASS_ID) continue;
-    for (ReferenceMaker* dep : static_cast<INode*>(holder)->Dependents())
-      if (dep->ClassID() == KSECTIONBOX_CLASS_ID) mods.push_back(static_cast<ReferenceTarget*>(dep));
+// The modifier stacks of the root node's direct children; deeper nodes are left alone.
+static std::vector<IDerivedObject*> TopLevelStacks() {
+  std::vector<IDerivedObject*> stacks;
+  INode* root = GetCOREInterface()->GetRootNode();
+  for (int i = 0; i < root->NumberOfChildren(); ++i) {
+    Object* ref = root->GetChildNode(i)->GetObjectRef();
+    if (ref && ref->SuperClassID() == GEN_DERIVOB_CLASS_ID) stacks.push_back(static_cast<IDerivedObject*>(ref));
   }
-  return mods;
+  return stacks;
+}
+
+void KSectionBoxObject::ClearBoundModifiers() {
+  theHold.Begin();
+  for (IDerivedObject* stack : TopLevelStacks())
+    for (int i = stack->NumModifiers() - 1; i >= 0; --i)
+      if (IsSectionBoxBoundTo(stack->GetModifier(i), this)) stack->DeleteModifier(i);
+  theHold.Accept(_T("Delete K_SectionBoxies"));
+}
+
+void KSectionBoxObject::RefreshBoundModifiers() {
+  for (IDerivedObject* stack : TopLevelStacks())
+    for (int i = stack->NumModifiers() - 1; i >= 0; --i)
+      if (Modifier* mod = stack->GetModifier(i); IsSectionBoxBoundTo(mod, this))
+        mod->NotifyDependents(FOREVER, PART_GEOM, REFMSG_CHANGE);
 }
 
 class KSectionBoxObjDlgProc : public ParamMap2UserDlgProc {
@@ -53,14 +72,13 @@ class KSectionBoxObjDlgProc : public ParamMap2UserDlgProc {
   explicit KSectionBoxObjDlgProc(KSectionBoxObject* o) : obj(o) {}
   INT_PTR DlgProc(TimeValue t, IParamMap2* map, HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) override {
     int id = LOWORD(wParam);
-    // "Clear Objects" (IDC_SECTIONBOXOBJ_CLEAR) removes the bound modifiers from their
-    // objects' stacks as one undo step "Delete K_SectionBoxies"; it lands with the host's
-    // derived objects.
-    if (msg == CC_SPINNER_CHANGE && (id == IDC_SECTIONBOXOBJ_WIDTH_SPIN || id == IDC_SECTIONBOXOBJ_LENGTH_SPIN ||
+    if (msg == WM_COMMAND && id == IDC_SECTIONBOXOBJ_CLEAR) {
+      obj->ClearBoundModifiers();
+    } else if (msg == CC_SPINNER_CHANGE && (id == IDC_SECTIONBOXOBJ_WIDTH_SPIN || id == IDC_SECTIONBOXOBJ_LENGTH_SPIN ||
                                             id == IDC_SECTIONBOXOBJ_HEIGHT_SPIN)) {
       // Bound objects show the new section at once.
       theHold.Begin();
-      for (ReferenceTarget* mod : obj->BoundModifiers()) mod->NotifyDependents(FOREVER, PART_GEOM, REFMSG_CHANGE);
+      obj->RefreshBoundModifiers();
       GetCOREInterface()->RedrawViews(t, REDRAW_END);
       theHold.Accept(_T("K_SectionBox Changed"));
     }

@@ -3,6 +3,7 @@
 // that ask for work, and parameters set from scripts while the rollout is closed.
 #include "class_test_support.h"
 #include "iFnPub.h"
+#include "modstack.h"
 
 namespace {
 
@@ -250,11 +251,16 @@ class ChangeListener : public ReferenceMaker {
   ReferenceTarget* target_ = nullptr;
 };
 
-TEST_F(OpenRollout, SectionBoxSizeChangesReachTheBoundModifiers) {
+TEST_F(OpenRollout, SectionBoxRolloutReachesTheBoundModifiers) {
   ReferenceTarget* box = CreateInstance(kSectionBoxObject);
   INode* boxNode = keeper->NewNode(static_cast<Object*>(box), L"SectionBox01");
-  ReferenceTarget* bound = CreateInstance(kSectionBox);
+  INode* wall = keeper->NewNode(new PolyObject(), L"Wall");
+  auto* bound = static_cast<Modifier*>(CreateInstance(kSectionBox));
   ASSERT_EQ(bound->ReplaceReference(1, boxNode), REF_SUCCEED);
+  IDerivedObject* stack = GetOrCreateDerivedObject(wall);
+  stack->AddModifier(bound);
+  auto* other = static_cast<Modifier*>(CreateInstance(kSectionBox));  // bound to nothing
+  stack->AddModifier(other);
   auto listener = std::make_unique<ChangeListener>(bound);
 
   box->BeginEditParams(GetCOREInterface(), 0, nullptr);
@@ -265,15 +271,22 @@ TEST_F(OpenRollout, SectionBoxSizeChangesReachTheBoundModifiers) {
   EXPECT_FLOAT_EQ(box->GetParamBlock(0)->GetFloat(1), 80.0f);
   EXPECT_GE(listener->geometryChanges, 1);
   EXPECT_GT(GetHostInterface()->RedrawCount(), redraws);
-  box->EndEditParams(GetCOREInterface(), 0, nullptr);
 
   // The modifier's own "Update" asks for the same re-evaluation.
+  box->EndEditParams(GetCOREInterface(), 0, nullptr);
   bound->BeginEditParams(GetCOREInterface(), 0, nullptr);
   int before = listener->geometryChanges;
   EXPECT_TRUE(HostClick(RolloutOf(bound), 1117));
   EXPECT_EQ(listener->geometryChanges, before + 1);
   bound->EndEditParams(GetCOREInterface(), 0, nullptr);
-  listener.reset();  // releases the modifier; the keeper releases the box
+
+  // "Clear Objects" unbinds the wall and leaves modifiers bound elsewhere.
+  box->BeginEditParams(GetCOREInterface(), 0, nullptr);
+  EXPECT_TRUE(HostClick(RolloutOf(box), 1118));
+  ASSERT_EQ(stack->NumModifiers(), 1);
+  EXPECT_EQ(stack->GetModifier(0), other);
+  box->EndEditParams(GetCOREInterface(), 0, nullptr);
+  listener.reset();  // releases the unbound modifier; the keeper releases the nodes
 }
 
 // --- closed rollouts ---
