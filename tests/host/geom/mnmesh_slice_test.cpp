@@ -115,3 +115,27 @@ TEST(MNMeshSlice, ThresholdKeepsNearVerticesOnThePlane) {
 }
 
 }  // namespace
+
+namespace {
+
+// Cut after cut, as a grid of slabs is made: the mesh stays closed and consistent, each cut
+// through the box's four side faces adds four faces and a loop of four selected edges.
+TEST(MNMeshSlice, RepeatedCutsIntoSlabs) {
+  MNMesh m = MakeBox();
+  m.SetMapNum(2);
+  m.InitMap(1);
+  for (int i = 1; i < 5; ++i) {
+    m.ClearEFlags(MN_SEL);
+    ASSERT_TRUE(m.Slice(Point3(1, 0, 0), 0.2f * i, 0.0f, false, false));
+    EXPECT_EQ(SelectedEdges(m), 4);
+  }
+  for (int j = 1; j < 3; ++j) m.Slice(Point3(0, 0, 1), j / 3.0f, 0.0f, false, false);
+  EXPECT_TRUE(LinksConsistent(m));
+  EXPECT_TRUE(IsClosedSurface(m));
+  // 5 slabs along x, 3 along z: top and bottom have 5 faces, front and back 15, the ends 3.
+  EXPECT_EQ(m.numf, 5 * 2 + 15 * 2 + 3 * 2);
+  m.CollapseDeadStructs();
+  EXPECT_TRUE(LinksConsistent(m));
+}
+
+}  // namespace
