@@ -8,6 +8,7 @@
 #include "frame/ui_helpers.h"
 #include "inode.h"
 #include "iparamm2.h"
+#include "modstack.h"
 
 #define KPATHDEFORM_CLASS_ID Class_ID(0x1F050091, 0x57C13BA9)
 
@@ -88,6 +89,33 @@ class KPathDeformDlgProc : public ParamMap2UserDlgProc {
   }
 };
 
+// The scene nodes whose modifier stacks hold mod.
+static void CollectCarriers(INode* parent, Modifier* mod, std::vector<INode*>& carriers) {
+  for (int i = 0; i < parent->NumberOfChildren(); ++i) {
+    INode* child = parent->GetChildNode(i);
+    Object* ref = child->GetObjectRef();
+    if (ref && ref->SuperClassID() == GEN_DERIVOB_CLASS_ID) {
+      auto* stack = static_cast<IDerivedObject*>(ref);
+      for (int k = 0; k < stack->NumModifiers(); ++k)
+        if (stack->GetModifier(k) == mod) {
+          carriers.push_back(child);
+          break;
+        }
+    }
+    CollectCarriers(child, mod, carriers);
+  }
+}
+
+// A newly picked path takes the objects that carry the modifier onto it.
+static void MoveCarriersOntoPath(KPathDeform* mod, INode* path) {
+  TimeValue now = GetCOREInterface()->GetTime();
+  std::vector<INode*> carriers;
+  CollectCarriers(GetCOREInterface()->GetRootNode(), mod, carriers);
+  Matrix3 pathTM = path->GetNodeTM(now);
+  for (INode* carrier : carriers)
+    if (carrier != path) carrier->SetNodeTM(now, pathTM);
+}
+
 class KPathDeformAccessor : public PBAccessor {
  public:
   void Set(PB2Value& v, ReferenceMaker* owner, ParamID id, int tabIndex, TimeValue t) override {
@@ -96,8 +124,7 @@ class KPathDeformAccessor : public PBAccessor {
     if (!map) return;
     if (id == pb_match) RefreshStretchRow(map->GetHWnd(), v.i);
     if (id == pb_path && !v.node) ShowPathPrompt(map->GetHWnd());
-    // Moving the carrying nodes onto a newly picked path needs the host's list of the
-    // modifier's contexts; it lands with the modifier stack.
+    if (id == pb_path && v.node) MoveCarriersOntoPath(mod, v.node);
   }
 };
 static KPathDeformAccessor kpathdeform_accessor;

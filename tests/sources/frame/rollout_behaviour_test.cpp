@@ -72,6 +72,18 @@ TEST_F(OpenRollout, PathDeformPickButtonAsksForAPathAndClearsOnRightClick) {
   EXPECT_EQ(Caption(1019), L"Pick the Path");
 }
 
+TEST_F(OpenRollout, PathDeformPickMovesTheCarryingObjectOntoThePath) {
+  Open(kPathDeform);
+  INode* path = keeper->NewNode(new TestShape(), L"Line01");
+  path->SetNodeTM(0, TransMatrix(Point3(10.0f, 20.0f, 5.0f)));
+  INode* beam = keeper->NewNode(new PolyObject(), L"Beam");
+  GetOrCreateDerivedObject(beam)->AddModifier(static_cast<Modifier*>(obj));
+  INode* bystander = keeper->NewNode(new PolyObject(), L"Bystander");
+  ASSERT_TRUE(HostPickNode(dlg, 1019, path));
+  EXPECT_EQ(beam->GetNodeTM(0).GetTrans(), Point3(10.0f, 20.0f, 5.0f));
+  EXPECT_EQ(bystander->GetNodeTM(0).GetTrans(), Point3(0.0f, 0.0f, 0.0f));
+}
+
 // --- K_Tile ---
 
 TEST_F(OpenRollout, TileModesDisableTheirControls) {
