@@ -6,5 +6,9 @@
 
 void AppSession::Install(listener::Interpreter& in) {
   InstallSceneFunctions();
+  InstallSceneSettings();
+  InstallMaterials();
+  InstallBitmaps(outDir_);
+  InstallCreationFunctions();
   InstallMeshIO(outDir_);
 }

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "maxapi.h"
 #include "maxscript/maxscript.h"
 #include "maxscript/maxwrapper/mxsobjects.h"
+#include "mtl.h"
 #include "polyobj.h"
 #include "scene/scene_functions.h"
 #include "splshape.h"
@@ -130,6 +132,43 @@ std::unique_ptr<aiMesh> LineSetOf(INode* node, TimeValue t) {
   return out;
 }
 
+aiMaterial* NewMaterial(const std::string& name, const Color& diffuse) {
+  auto* mat = new aiMaterial();
+  aiString n(name);
+  mat->AddProperty(&n, AI_MATKEY_NAME);
+  aiColor4D c(diffuse.r, diffuse.g, diffuse.b, 1.0f);
+  mat->AddProperty(&c, 1, AI_MATKEY_COLOR_DIFFUSE);
+  // glTF takes its base colour from here; other writers read the diffuse colour.
+  mat->AddProperty(&c, 1, AI_MATKEY_BASE_COLOR);
+  return mat;
+}
+
+// One exported material per host material in use; index 0 for nodes without one.
+class ExportMaterials {
+ public:
+  ExportMaterials() { list_.push_back(NewMaterial("Default", Color(0.8f, 0.8f, 0.8f))); }
+  ~ExportMaterials() {
+    for (aiMaterial* m : list_) delete m;
+  }
+  unsigned IndexOf(Mtl* mtl) {
+    if (!mtl) return 0;
+    auto found = index_.find(mtl);
+    if (found != index_.end()) return found->second;
+    list_.push_back(NewMaterial(Narrow(mtl->GetName().data()), mtl->GetDiffuse()));
+    return index_[mtl] = static_cast<unsigned>(list_.size() - 1);
+  }
+  void MoveInto(aiScene* scene) {
+    scene->mNumMaterials = static_cast<unsigned>(list_.size());
+    scene->mMaterials = new aiMaterial*[list_.size()];
+    for (size_t i = 0; i < list_.size(); ++i) scene->mMaterials[i] = list_[i];
+    list_.clear();
+  }
+
+ private:
+  std::vector<aiMaterial*> list_;
+  std::map<Mtl*, unsigned> index_;
+};
+
 const char* FormatOf(const fs::path& p, bool& linesOk) {
   std::string ext = p.extension().string();
   for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -152,25 +191,24 @@ Value* ExportFileFn(Value** a, int c) {
   TimeValue t = GetCOREInterface()->GetTime();
 
   std::vector<std::unique_ptr<aiMesh>> meshes;
+  ExportMaterials materials;
   for (INode* node : HostSceneNodes()) {
     if (node->IsHidden()) continue;
     auto m = TriangleMeshOf(node, t);
     if (!m && linesOk) m = LineSetOf(node, t);
-    if (m) meshes.push_back(std::move(m));
+    if (!m) continue;
+    m->mMaterialIndex = materials.IndexOf(node->GetMtl());
+    meshes.push_back(std::move(m));
   }
   auto scene = std::make_unique<aiScene>();
   scene->mRootNode = new aiNode("Scene Root");
-  scene->mNumMaterials = 1;
-  scene->mMaterials = new aiMaterial*[1]{new aiMaterial()};
-  aiString matName("Default");
-  scene->mMaterials[0]->AddProperty(&matName, AI_MATKEY_NAME);
+  materials.MoveInto(scene.get());
   scene->mNumMeshes = static_cast<unsigned>(meshes.size());
   scene->mMeshes = new aiMesh*[std::max<size_t>(1, meshes.size())];
   scene->mRootNode->mNumChildren = static_cast<unsigned>(meshes.size());
   scene->mRootNode->mChildren = new aiNode*[std::max<size_t>(1, meshes.size())];
   for (size_t i = 0; i < meshes.size(); ++i) {
     aiMesh* m = meshes[i].release();
-    m->mMaterialIndex = 0;
     scene->mMeshes[i] = m;
     auto* child = new aiNode(m->mName.C_Str());
     child->mParent = scene->mRootNode;
@@ -231,7 +269,31 @@ Matrix3 ToMatrix(const aiMatrix4x4& m) {
   return r;
 }
 
-void ImportNode(const aiScene* scene, const aiNode* n, const aiMatrix4x4& parent, Array* made) {
+// The file's materials as host materials, made on first use so unused ones cost nothing.
+class ImportMaterials {
+ public:
+  explicit ImportMaterials(const aiScene* scene) : scene_(scene), made_(scene->mNumMaterials, nullptr) {}
+  Mtl* Get(unsigned index) {
+    if (index >= made_.size()) return nullptr;
+    if (!made_[index]) {
+      const aiMaterial* src = scene_->mMaterials[index];
+      Mtl* m = NewDefaultStdMat();
+      aiString name;
+      if (src->Get(AI_MATKEY_NAME, name) == AI_SUCCESS) m->SetName(Widen(name.C_Str()).c_str());
+      aiColor4D c;
+      if (src->Get(AI_MATKEY_BASE_COLOR, c) == AI_SUCCESS || src->Get(AI_MATKEY_COLOR_DIFFUSE, c) == AI_SUCCESS)
+        m->SetDiffuse(Color(c.r, c.g, c.b));
+      made_[index] = m;
+    }
+    return made_[index];
+  }
+
+ private:
+  const aiScene* scene_;
+  std::vector<Mtl*> made_;
+};
+
+void ImportNode(const aiScene* scene, const aiNode* n, const aiMatrix4x4& parent, ImportMaterials& materials, Array* made) {
   aiMatrix4x4 world = parent * n->mTransformation;
   for (unsigned i = 0; i < n->mNumMeshes; ++i) {
     const aiMesh* m = scene->mMeshes[n->mMeshes[i]];
@@ -239,22 +301,28 @@ void ImportNode(const aiScene* scene, const aiNode* n, const aiMatrix4x4& parent
     std::string name = n->mName.length ? n->mName.C_Str() : (m->mName.length ? m->mName.C_Str() : "Imported");
     INode* node = CreateObjectNode(PolyFromAiMesh(m), Widen(name).c_str());
     node->SetNodeTM(0, ToMatrix(world));
+    node->SetMtl(materials.Get(m->mMaterialIndex));
     made->append(MAXNode::intern(node));
   }
-  for (unsigned c = 0; c < n->mNumChildren; ++c) ImportNode(scene, n->mChildren[c], world, made);
+  for (unsigned c = 0; c < n->mNumChildren; ++c) ImportNode(scene, n->mChildren[c], world, materials, made);
 }
 
 Value* ImportFileFn(Value** a, int c) {
   int n = 0;
   while (n < c && a[n] != &keyarg_marker_value) ++n;
   if (n != 1) throw ArgCountError(L"importFile", 1, n);
+  // Relative names are read from the working folder, else from the output folder.
   std::string path = Narrow(a[0]->to_string());
+  std::error_code ec;
+  if (fs::path(path).is_relative() && !fs::exists(path, ec) && fs::exists(fs::path(g_outDir) / path, ec))
+    path = (fs::path(g_outDir) / path).string();
   if (!fs::exists(path)) throw RuntimeError(_M("importFile: no such file: "), a[0]);
   Assimp::Importer importer;
   const aiScene* scene = importer.ReadFile(path, aiProcess_JoinIdenticalVertices | aiProcess_ValidateDataStructure);
   if (!scene || !scene->mRootNode) throw RuntimeError(_M("importFile failed: "), Widen(importer.GetErrorString()).c_str());
   auto* made = new Array();
-  ImportNode(scene, scene->mRootNode, aiMatrix4x4(), made);
+  ImportMaterials materials(scene);
+  ImportNode(scene, scene->mRootNode, aiMatrix4x4(), materials, made);
   return made;
 }
 

@@ -14,6 +14,7 @@
 #include "maxapi.h"
 #include "maxscript/maxwrapper/mxsobjects.h"
 #include "modstack.h"
+#include "mtl.h"
 #include "plugapi.h"
 #include "triobj.h"
 #include "scene/scene_values.h"
@@ -128,6 +129,14 @@ Value* NodeValue(INode* n) { return n ? static_cast<Value*>(MAXNode::intern(n)) 
 Box3 WorldBox(INode* node) {
   Box3 box;
   box.Init();
+  // A group head has no geometry of its own: its box is its members'.
+  if (node->IsGroupHead()) {
+    for (int i = 0; i < node->NumberOfChildren(); ++i) {
+      Box3 member = WorldBox(node->GetChildNode(i));
+      if (!member.IsEmpty()) box += member;
+    }
+    return box;
+  }
   const ObjectState& os = node->EvalWorldState(Now());
   if (!os.obj) return box;
   Matrix3 tm = node->GetObjTMAfterWSM(Now());
@@ -166,6 +175,7 @@ const MCHAR* SuperClassName(SClass_ID s) {
     case WSM_CLASS_ID: return L"SpacewarpModifier";
     case WSM_OBJECT_CLASS_ID: return L"SpacewarpObject";
     case SCENE_EXPORT_CLASS_ID: return L"SceneExport";
+    case MATERIAL_CLASS_ID: return L"material";
     case BASENODE_CLASS_ID: return L"node";
     default: return L"MAXWrapper";
   }
@@ -192,6 +202,7 @@ Value* NodeGet(Value* self, Name* prop) {
     return obj ? static_cast<Value*>(new RefTargValue(obj->FindBaseObject())) : &undefined;
   }
   if (SameName(p, L"layer")) return new String(node->LayerName());
+  if (SameName(p, L"material")) return MaterialToScript(node->GetMtl());
   if (SameName(p, L"isGroupHead")) return node->IsGroupHead() ? static_cast<Value*>(&true_value) : &false_value;
   if (SameName(p, L"isHidden")) return node->IsHidden() ? static_cast<Value*>(&true_value) : &false_value;
   if (SameName(p, L"min")) return new Point3Value(WorldBox(node).pmin);
@@ -241,6 +252,8 @@ Value* NodeSet(Value* self, Name* prop, Value* val) {
       val->to_node()->AttachChild(node);
   } else if (SameName(p, L"layer")) {
     node->SetLayerName(val->to_string());
+  } else if (SameName(p, L"material")) {
+    node->SetMtl(MaterialFromScript(val));
   } else if (SameName(p, L"isHidden")) {
     node->Hide(val->to_bool());
   } else {
@@ -252,13 +265,41 @@ Value* NodeSet(Value* self, Name* prop, Value* val) {
   return val;
 }
 
-void PrintNode(INode* n, CharStream* s) { s->printf(_M("$%s"), n->GetName()); }
+// Case-blind glob match: * any run of characters, ? one character.
+bool WildcardMatch(const wchar_t* pattern, const wchar_t* text) {
+  const wchar_t* star = nullptr;
+  const wchar_t* resume = nullptr;
+  while (*text) {
+    if (*pattern == L'*') {
+      star = pattern++;
+      resume = text;
+    } else if (*pattern == L'?' || std::towlower(static_cast<wint_t>(*pattern)) == std::towlower(static_cast<wint_t>(*text))) {
+      ++pattern;
+      ++text;
+    } else if (star) {
+      pattern = star + 1;
+      text = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (*pattern == L'*') ++pattern;
+  return *pattern == 0;
+}
+
+void PrintNode(INode* n, CharStream* s) { s->printf(_M("$%ls"), n->GetName()); }
 
 Value* ResolvePath(const MCHAR* path) {
   std::wstring p = path ? path : L"";
   if (p.empty()) {
     Interface* ip = GetCOREInterface();
     return ip->GetSelNodeCount() ? NodeValue(ip->GetSelNode(0)) : &undefined;
+  }
+  if (p.find_first_of(L"*?") != std::wstring::npos) {
+    auto* matches = new Array();
+    for (INode* n : HostSceneNodes())
+      if (WildcardMatch(p.c_str(), n->GetName())) matches->append(MAXNode::intern(n));
+    return matches;
   }
   for (INode* n : HostSceneNodes())
     if (SameName(n->GetName(), p)) return MAXNode::intern(n);
@@ -338,6 +379,7 @@ Value* AddKnotFn(Value** a, int c) {
 }
 
 Value* CloseFn(Value** a, int c) {
+  if (c >= 1 && IsScriptBitmap(a[0])) return CloseScriptBitmap(a, c);
   NeedArgs(L"close", a, c, 2);
   SplineOf(ShapeOf(a[0]), a[1])->SetClosed();
   return &ok;
@@ -443,7 +485,11 @@ Value* DeleteModifierFn(Value** a, int c) {
 Value* ClassOfFn(Value** a, int c) {
   NeedArgs(L"classOf", a, c, 1);
   if (a[0]->is_kind_of(class_tag(MAXNode))) return Name::intern(ObjectClassName(WorldObject(a[0]->to_node())));
-  if (auto* r = dynamic_cast<RefTargValue*>(a[0])) return Name::intern(ObjectClassName(static_cast<Object*>(r->target())));
+  if (auto* r = dynamic_cast<RefTargValue*>(a[0])) {
+    if (!r->target()) return &undefined;
+    if (r->target()->SuperClassID() == MATERIAL_CLASS_ID) return Name::intern(L"Standardmaterial");
+    return Name::intern(ObjectClassName(static_cast<Object*>(r->target())));
+  }
   return a[0]->tag();
 }
 
@@ -453,7 +499,8 @@ Value* SuperClassOfFn(Value** a, int c) {
     Object* obj = WorldObject(a[0]->to_node());
     return Name::intern(SuperClassName(obj ? obj->SuperClassID() : 0));
   }
-  if (auto* r = dynamic_cast<RefTargValue*>(a[0])) return Name::intern(SuperClassName(r->target()->SuperClassID()));
+  if (auto* r = dynamic_cast<RefTargValue*>(a[0]))
+    return r->target() ? Name::intern(SuperClassName(r->target()->SuperClassID())) : static_cast<Value*>(&undefined);
   return a[0]->tag()->tag();
 }
 

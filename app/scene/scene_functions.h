@@ -1,10 +1,27 @@
 // The scene side of the listener: registers scene functions, node properties,
 // the library's classes and published interfaces with the script runtime.
 #pragma once
+#include <string>
+
+class Mtl;
+class Value;
 
 // Call once the plug-in module is loaded (its classes are listed from its descriptors).
 void InstallSceneFunctions();
-
-#include <string>
+// sliderTime, units, group/ungroup.
+void InstallSceneSettings();
+// standardMaterial, color.
+void InstallMaterials();
+// bitmap, openBitmap, save; relative output paths go under outDir.
+void InstallBitmaps(const std::string& outDir);
+// mouseCreate: objects dragged out with scripted mouse input (creation_functions.cpp).
+void InstallCreationFunctions();
 // importFile and exportFile; relative output paths go under outDir.
 void InstallMeshIO(const std::string& outDir);
+
+// A node's material as a script value (undefined for none), and back (undefined gives null).
+Value* MaterialToScript(Mtl* m);
+Mtl* MaterialFromScript(Value* v);
+// close works on bitmaps as well as splines.
+bool IsScriptBitmap(Value* v);
+Value* CloseScriptBitmap(Value** arg_list, int count);

@@ -192,7 +192,7 @@ void RefTargValue::sprin1(CharStream* s) {
   }
   MSTR name;
   holder_->target->GetClassName(name, false);
-  s->printf(_M("%s:%s"), name.data(), name.data());
+  s->printf(_M("%ls:%ls"), name.data(), name.data());
 }
 
 bool RefTargValue::equals(Value* other) {
@@ -240,7 +240,7 @@ Value* ClassValue::apply(Value** arg_list, int count) { return make_(this, arg_l
 
 void InterfaceValue::sprin1(CharStream* s) {
   FPInterfaceDesc* d = fpi_->GetDesc();
-  s->printf(_M("<Interface:%s>"), d && d->internal_name ? d->internal_name : _M("?"));
+  s->printf(_M("<Interface:%ls>"), d && d->internal_name ? d->internal_name : _M("?"));
 }
 
 Value* InterfaceValue::get_property(Name* prop) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -151,6 +152,121 @@ TEST_F(BvnHost, ImportModifyExportAndReadBack) {
                " " + Quote((fs::path(BVN_SOURCE_DIR) / "build" / "npm" / "node_modules").string()));
   EXPECT_EQ(v.code, 0) << v.out;
   EXPECT_NE(v.out.find("0 errors"), std::string::npos) << v.out;
+}
+
+// Each construct of the listener against the scene: script and what it prints.
+struct ScriptCase {
+  const char* script;
+  const char* expected;
+};
+
+TEST_F(BvnHost, ScriptsDriveTheScene) {
+  const ScriptCase cases[] = {
+      // literals, variables, arithmetic, format
+      {"x = 3\ny = x * 2.5\nformat \"%|%|%|%\\n\" x y #wall \"a\\tb\"", "3|7.5|wall|a\tb"},
+      {"print #(1, [1,2], [1,2,3], true, undefined, ok)", "#(1, [1,2], [1,2,3], true, undefined, OK)"},
+      {"print #{1..3, 5}", "#{1..3, 5}"},
+      {"m = (matrix3 [1,0,0] [0,1,0] [0,0,1] [5,6,7])\nprint m.row4", "[5,6,7]"},
+      // control flow over nodes
+      {"for i in 1 to 3 do box name:(\"B\" + i as string) pos:[i * 10, 0, 0]\nformat \"%\\n\" $B3.pos.x", "30.0"},
+      {"bs = for i in 1 to 2 collect box()\nfor b in bs do b.pos.z = 4\nprint bs[2].pos", "[0,0,4]"},
+      {"b = box height:5\nif b.max.z > 4 then print \"tall\" else print \"low\"", "\"tall\""},
+      {"(\n  b = box()\n  -- a comment\n  b.name = \"Inner\"\n)\nprint $Inner.name", "\"Inner\""},
+      // node properties, wildcards, selection
+      {"box name:\"WallA\"\nbox name:\"WallB\"\nsphere name:\"Ball\"\nformat \"%\\n\" ($Wall*).count", "2"},
+      {"box name:\"W1\"\nbox name:\"W2\"\nselect $W*\nformat \"%\\n\" $.name", "W1"},
+      {"b = box()\nb.rotation = [0,0,90]\nb.scale = [2,2,2]\nformat \"%|%\\n\" b.rotation.z b.scale.x", "90.0|2.0"},
+      {"a = box()\nb = box()\nb.parent = a\nformat \"%|%\\n\" (b.parent == a) a.children.count", "true|1"},
+      {"b = box()\nb.layer = \"Walls\"\nprint b.layer", "\"Walls\""},
+      // scene settings
+      {"sliderTime = 10\nprint sliderTime", "10"},
+      {"sliderTime = 2.5\nprint sliderTime", "2.5"},
+      {"units.SystemType = #millimeters\nprint units.SystemType", "#millimeters"},
+      {"print units.SystemType", "#inches"},
+      // materials
+      {"m = standardMaterial name:\"Brick\" diffuse:[200,80,60]\nb = box()\nb.material = m\n"
+       "format \"%|%|%\\n\" b.material.name b.material.diffuse.x (classOf m)",
+       "Brick|200.0|Standardmaterial"},
+      {"b = box material:undefined\nb.material = standardMaterial()\nb.material = undefined\nprint b.material", "undefined"},
+      // groups
+      {"a = box pos:[0,0,0]\nb = box pos:[20,0,0]\ng = group #(a, b) name:\"G\"\n"
+       "format \"%|%|%|%\\n\" g.isGroupHead g.children.count g.pos.x (b.parent == g)",
+       "true|2|10.0|true"},
+      {"a = box pos:[0,0,0]\nb = box pos:[20,0,0]\ng = group #(a, b)\ng.pos = [10,0,5]\nformat \"%|%\\n\" b.pos.z g.max.x", "5.0|32.5"},
+      {"a = box()\ng = group #(a)\nungroup g\nformat \"%|%\\n\" a.parent $Group001", "undefined|undefined"},
+      // bitmaps
+      {"bm = bitmap 32 16 color:[255,0,0] filename:\"red.png\"\nsave bm\nb = openBitmap \"red.png\"\n"
+       "format \"%|%|%|%\\n\" b.width b.height bm.filename (bm == undefined)\nclose b\nprint b",
+       "32|16|red.png|false\n<closed bitmap>"},
+      // modifiers, classes, undo
+      {"b = box()\naddModifier b (K_Array numx:2)\nformat \"%|%\\n\" (superClassOf b.modifiers[1]) b.modifiers.count",
+       "modifier|1"},
+  };
+  for (const ScriptCase& c : cases) {
+    SCOPED_TRACE(c.script);
+    HostRun r = Script(c.script);
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find(c.expected), std::string::npos) << r.out;
+  }
+}
+
+TEST_F(BvnHost, ErrorLinesNameTheLineAndLeaveNoOutput) {
+  const ErrorCase cases[] = {
+      {"b = box()\nexportFile \"half.glb\" 3\nprint \"not reached\"", "script.ms:2: -- Argument count error"},
+      {"b = box()\n\nb.material = 5\nexportFile \"half.glb\"", "script.ms:3: -- Type error"},
+      {"b = box()\nunits.SystemType = #furlongs\nexportFile \"half.glb\"", "script.ms:2: -- Runtime error"},
+      {"bm = bitmap 0 4", "script.ms:1: -- Runtime error"},
+      {"bm = openBitmap \"/nonexistent.png\"", "cannot open"},
+      {"bm = bitmap 4 4\nsave bm", "no file name"},
+      {"bm = bitmap 4 4 filename:\"/nonexistent/dir/x.png\"\nsave bm", "cannot write"},
+      {"ungroup (box())", "not a group head"},
+  };
+  for (const ErrorCase& c : cases) {
+    SCOPED_TRACE(c.script);
+    HostRun r = Script(c.script);
+    EXPECT_NE(r.code, 0);
+    EXPECT_NE(r.out.find(c.expected), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("not reached"), std::string::npos);
+  }
+  for (const auto& entry : fs::directory_iterator(dir))
+    EXPECT_EQ(entry.path().filename(), "script.ms") << "left behind: " << entry.path();
+}
+
+TEST_F(BvnHost, MaterialsTravelThroughGltf) {
+  HostRun r = Script(
+      "a = box name:\"Wall\"\na.material = standardMaterial name:\"Brick\" diffuse:[255,0,0]\n"
+      "b = box name:\"Slab\" pos:[50,0,0]\nb.material = a.material\n"
+      "c = box name:\"Plain\" pos:[100,0,0]\n"
+      "exportFile \"mats.gltf\"\n"
+      "nodes = importFile \"mats.gltf\"\n"
+      "for n in nodes do format \"%=%/%\\n\" n.name (if n.material == undefined then \"-\" else n.material.name) "
+      "(if n.material == undefined then 0 else n.material.diffuse.x)\n");
+  ASSERT_EQ(r.code, 0) << r.out;
+  std::ifstream f(dir / "mats.gltf");
+  std::string json((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  // Two materials: the default one and Brick, shared by both of its nodes.
+  EXPECT_NE(json.find("\"Brick\""), std::string::npos) << json;
+  EXPECT_EQ(json.find("\"Brick\"", json.find("\"Brick\"") + 1), std::string::npos) << json;
+  EXPECT_NE(r.out.find("Wall=Brick/255.0"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Slab=Brick/255.0"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Plain=Default/204.0"), std::string::npos) << r.out;
+}
+
+TEST_F(BvnHost, ShapesBecomeLineSetsInGltf) {
+  HostRun r = Script(
+      "s = splineShape name:\"Outline\"\naddNewSpline s\n"
+      "addKnot s 1 #corner #line [0,0,0]\naddKnot s 1 #corner #line [10,0,0]\naddKnot s 1 #corner #line [10,10,0]\n"
+      "close s 1\nupdateShape s\nrectangle length:5 width:5\n"
+      "exportFile \"lines.gltf\"\nexportFile \"lines.obj\"\n");
+  ASSERT_EQ(r.code, 0) << r.out;
+  std::ifstream f(dir / "lines.gltf");
+  std::string json((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  EXPECT_NE(json.find("\"mode\": 1"), std::string::npos) << json;  // LINES
+  EXPECT_NE(json.find("Outline"), std::string::npos);
+  // OBJ has no line sets here: shapes are left out rather than written as faces.
+  std::ifstream o(dir / "lines.obj");
+  std::string obj((std::istreambuf_iterator<char>(o)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(obj.find("\nf "), std::string::npos);
 }
 
 }  // namespace
