@@ -18,12 +18,7 @@ void CollapseShortEdges(MNMesh& mesh) {
     if (edge->GetFlag(MN_DEAD)) continue;
     if ((mesh.P(edge->v1) - mesh.P(edge->v2)).Length() < 0.001f) edge->SetFlag(MN_USER);
   }
-  for (int e = 0; e < mesh.nume; ++e) {
-    MNEdge* edge = mesh.E(e);
-    if (!edge->GetFlag(MN_USER) || edge->GetFlag(MN_DEAD)) continue;
-    if (edge->v1 != edge->v2 && !mesh.V(edge->v1)->GetFlag(MN_DEAD) && !mesh.V(edge->v2)->GetFlag(MN_DEAD))
-      mesh.WeldVerts(edge->v1, edge->v2);
-  }
+  MNMeshUtilities(&mesh).CollapseEdges(MN_USER);
 }
 
 // Vertices made by the cuts (no MN_USER) that are left between just two edges.
