@@ -1,7 +1,10 @@
 # Warnings are errors in our own code.
 function(bvn_warnings target)
+  # GCC 12's flow-based buffer warnings misfire on inlined std::vector code at -O2
+  # and above; they stay warnings rather than errors.
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-unused-parameter
-    -Wno-missing-field-initializers)
+    -Wno-missing-field-initializers -Wno-error=array-bounds -Wno-error=restrict
+    -Wno-error=stringop-overflow -Wno-error=stringop-overread)
 endfunction()
 
 # Sources of a folder, picked up when files are added (each folder owns its files).
