@@ -2,9 +2,12 @@
 //
 //   bench_images                       run the benchmarks
 //   bench_images --write-inputs DIR    write the same inputs as files, for the peer run:
-//     convert DIR/in0.png DIR/in1.png DIR/in2.png +append out.png        (side by side)
-//     convert DIR/layer0.png … DIR/layer3.png -compress zip out.psd      (8-bit layers)
+//     convert DIR/in0.png DIR/in1.png DIR/in2.png +append out.png   (-append: stacked; .tif too)
+//     convert DIR/layer0.png DIR/layer0.png … DIR/layer3.png -compress Zip out8.psd
+//     convert DIR/layer0_16.png DIR/layer0_16.png … DIR/layer3_16.png -depth 16 -compress Zip out16.psd
+//   (ImageMagick takes the first image as the composite and the rest as layers.)
 //
+// CPU times are of the whole process (all threads), so they compare with a peer's user time.
 // Inputs are smooth gradients with a little noise and a soft alpha edge, which
 // compress about as well as rendered passes do.
 #include <benchmark/benchmark.h>
@@ -104,10 +107,10 @@ void BM_Merge3x4096x2048_Joint64_SideBySide_Png(benchmark::State& s) { Merge(s, 
 void BM_Merge3x4096x2048_Joint64_SideBySide_Tif(benchmark::State& s) { Merge(s, false, "tif"); }
 void BM_Merge3x4096x2048_Joint64_Stacked_Png(benchmark::State& s) { Merge(s, true, "png"); }
 void BM_Merge3x4096x2048_Joint64_Stacked_Tif(benchmark::State& s) { Merge(s, true, "tif"); }
-BENCHMARK(BM_Merge3x4096x2048_Joint64_SideBySide_Png)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_Merge3x4096x2048_Joint64_SideBySide_Tif)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_Merge3x4096x2048_Joint64_Stacked_Png)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_Merge3x4096x2048_Joint64_Stacked_Tif)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Merge3x4096x2048_Joint64_SideBySide_Png)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Merge3x4096x2048_Joint64_SideBySide_Tif)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Merge3x4096x2048_Joint64_Stacked_Png)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Merge3x4096x2048_Joint64_Stacked_Tif)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // The merge alone, without decoding and encoding files.
 void BM_MergeBitmaps3x4096x2048_Joint64(benchmark::State& state) {
@@ -126,7 +129,7 @@ void BM_MergeBitmaps3x4096x2048_Joint64(benchmark::State& state) {
     benchmark::DoNotOptimize(out.get());
   }
 }
-BENCHMARK(BM_MergeBitmaps3x4096x2048_Joint64)->ArgName("stacked")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MergeBitmaps3x4096x2048_Joint64)->ArgName("stacked")->Arg(0)->Arg(1)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Four 4096 × 4096 layers; the second argument is the zlib level, to choose the default by.
 void BM_WritePsd4x4096x4096(benchmark::State& state) {
@@ -147,7 +150,7 @@ void BM_WritePsd4x4096x4096(benchmark::State& state) {
 BENCHMARK(BM_WritePsd4x4096x4096)
     ->ArgNames({"bits", "zlib"})
     ->ArgsProduct({{8, 16}, {1, 3, 6}})
-    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
 void WriteInputs(const fs::path& dir) {
