@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 #include <chrono>
 #include <clocale>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -71,17 +72,39 @@ void ListClasses(const PluginModule& m) {
 }
 
 // Prompt-line texts go to standard error: one updating line on a terminal.
+// The line stays open for the next text; anything else written to the terminal
+// first ends it, so the last text stays readable rather than being overwritten.
+bool g_promptLineOpen = false;
+
+void EndPromptLine() {
+  if (!g_promptLineOpen) return;
+  std::fputs("\n", stderr);
+  std::fflush(stderr);
+  g_promptLineOpen = false;
+}
+
 void PromptToStderr(const std::wstring& text) {
   static bool tty = isatty(STDERR_FILENO);
-  if (tty)
+  if (tty) {
     std::fprintf(stderr, "\r\033[K%s", Narrow(text).c_str());
-  else
+    g_promptLineOpen = true;
+  } else {
     std::fprintf(stderr, "%s\n", Narrow(text).c_str());
+  }
   std::fflush(stderr);
 }
 
+// Script output and error lines: they end an open prompt line first.
+class TerminalStream : public FileStream {
+ public:
+  explicit TerminalStream(FILE* f) : FileStream(f) {}
+  void puts(const MCHAR* s) override {
+    EndPromptLine();
+    FileStream::puts(s);
+  }
+};
+
 int RunListenerPrompt(listener::Interpreter& in) {
-  FileStream err(stderr);
   std::string line;
   std::printf("bvnhost listener - type an expression, or exit\n");
   for (;;) {
@@ -99,12 +122,13 @@ int RunListenerPrompt(listener::Interpreter& in) {
     }
     try {
       Value* v = in.Evaluate(source);
-      FileStream out(stdout);
+      TerminalStream out(stdout);
       if (v) {
         v->sprin1(&out);
         out.puts(L"\n");
       }
     } catch (const listener::ScriptFailure& f) {
+      EndPromptLine();
       std::fprintf(stderr, "%s\n", Narrow(f.message).c_str());
     }
   }
@@ -160,9 +184,11 @@ int main(int argc, char** argv) {
   std::error_code ec;
   fs::create_directories(outDir, ec);
   AppSession session(fs::absolute(outDir).string());
-  listener::Interpreter in;
+  TerminalStream out(stdout);
+  listener::Interpreter in(&out);
   session.Install(in);
-  FileStream err(stderr);
+  TerminalStream err(stderr);
+  std::atexit(EndPromptLine);
 
   if (!expr.empty()) return in.Run(Widen(expr), L"-e", &err) ? 0 : 1;
   if (!script.empty()) {

@@ -269,4 +269,31 @@ TEST_F(BvnHost, ShapesBecomeLineSetsInGltf) {
   EXPECT_EQ(obj.find("\nf "), std::string::npos);
 }
 
+// A worker run shows its progress on the prompt line; on a terminal the line
+// updates in place and is ended before the script's own output.
+TEST_F(BvnHost, WorkerProgressReachesThePromptLine) {
+  std::string script =
+      "s = splineShape()\n"
+      "for i in 1 to 4 do (\n"
+      "  addNewSpline s\n  h = 100 - i * 20\n  z = i * 3\n"
+      "  addKnot s i #corner #line [-h, -h, z]\n  addKnot s i #corner #line [h, -h, z]\n"
+      "  addKnot s i #corner #line [h, h, z]\n  addKnot s i #corner #line [-h, h, z]\n  close s i\n)\n"
+      "updateShape s\nt = K_Terrain iteration:3\naddModifier s t\npressButton t \"Update\"\n"
+      "format \"faces %\\n\" (getNumFaces s)\n";
+  fs::path file = dir / "terrain.ms";
+  std::ofstream(file) << script;
+  std::string run = std::string(BVN_BIN_DIR) + "/bvnhost " + Quote(file.string()) + " --out " + Quote(dir.string());
+
+  HostRun piped = Exec(run);
+  ASSERT_EQ(piped.code, 0) << piped.out;
+  EXPECT_NE(piped.out.find("\nOperation finished!\n"), std::string::npos) << piped.out;
+  EXPECT_NE(piped.out.find("[ 100.0% ]\n"), std::string::npos) << piped.out;
+
+  if (Exec("command -v script").code != 0) GTEST_SKIP() << "no script(1) to give bvnhost a terminal";
+  HostRun tty = Exec("script -qec " + Quote(run) + " /dev/null");
+  ASSERT_EQ(tty.code, 0) << tty.out;
+  EXPECT_NE(tty.out.find("\r\033[KOperation finished!"), std::string::npos) << tty.out;
+  EXPECT_NE(tty.out.find("Operation finished!\r\nfaces"), std::string::npos) << tty.out;
+}
+
 }  // namespace
