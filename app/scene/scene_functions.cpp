@@ -542,6 +542,7 @@ Value* ResetFn(Value** a, int c) {
   for (INode* n : HostSceneNodes()) MAXNode::node_deleted(n);
   HostResetScene();
   theHold.ClearStacks();
+  GetCOREInterface()->SetTime(0);
   return &ok;
 }
 

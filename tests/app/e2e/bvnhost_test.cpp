@@ -181,6 +181,7 @@ TEST_F(BvnHost, ScriptsDriveTheScene) {
       // scene settings
       {"sliderTime = 10\nprint sliderTime", "10"},
       {"sliderTime = 2.5\nprint sliderTime", "2.5"},
+      {"sliderTime = 7\nresetMaxFile #noPrompt\nprint sliderTime", "0"},
       {"units.SystemType = #millimeters\nprint units.SystemType", "#millimeters"},
       {"print units.SystemType", "#inches"},
       // materials
