@@ -115,6 +115,8 @@ INode* NewNode(Object* obj, const std::wstring& baseName, Value** arg_list, int 
   Value* name = Key(arg_list, count, L"name");
   std::wstring n = name == &unsupplied ? UniqueName(baseName) : std::wstring(name->to_string());
   INode* node = CreateObjectNode(obj, n.c_str());
+  Value* material = Key(arg_list, count, L"material");
+  if (material != &unsupplied) node->SetMtl(MaterialFromScript(material));
   Value* pos = Key(arg_list, count, L"pos");
   if (pos != &unsupplied) {
     Matrix3 tm = node->GetNodeTM(0);

@@ -188,7 +188,8 @@ TEST_F(BvnHost, ScriptsDriveTheScene) {
       {"m = standardMaterial name:\"Brick\" diffuse:[200,80,60]\nb = box()\nb.material = m\n"
        "format \"%|%|%\\n\" b.material.name b.material.diffuse.x (classOf m)",
        "Brick|200.0|Standardmaterial"},
-      {"b = box material:undefined\nb.material = standardMaterial()\nb.material = undefined\nprint b.material", "undefined"},
+      {"b = box material:(standardMaterial name:\"Glass\")\nformat \"%|\" b.material.name\nb.material = undefined\nprint b.material",
+       "Glass|undefined"},
       // groups
       {"a = box pos:[0,0,0]\nb = box pos:[20,0,0]\ng = group #(a, b) name:\"G\"\n"
        "format \"%|%|%|%\\n\" g.isGroupHead g.children.count g.pos.x (b.parent == g)",
