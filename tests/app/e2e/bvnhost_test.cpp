@@ -298,4 +298,18 @@ TEST_F(BvnHost, WorkerProgressReachesThePromptLine) {
   EXPECT_NE(tty.out.find("Operation finished!\r\nfaces"), std::string::npos) << tty.out;
 }
 
+// The demo script keeps running as the library grows, and its file stays valid glTF.
+TEST_F(BvnHost, DemoWritesAValidScene) {
+  HostRun r = Exec(std::string(BVN_BIN_DIR) + "/bvnhost --quiet " + Quote(std::string(BVN_SOURCE_DIR) + "/examples/demo.ms") +
+                   " --out " + Quote(dir.string()));
+  ASSERT_EQ(r.code, 0) << r.out;
+  ASSERT_TRUE(fs::exists(dir / "demo.glb"));
+  fs::path modules = fs::path(BVN_SOURCE_DIR) / "build" / "npm" / "node_modules";
+  if (!fs::exists(modules / "gltf-validator")) GTEST_SKIP() << "gltf-validator is not installed (./run test installs it)";
+  HostRun v = Exec("node " + Quote(std::string(BVN_SOURCE_DIR) + "/tools/validate_gltf.js") + " " +
+                   Quote((dir / "demo.glb").string()) + " " + Quote(modules.string()));
+  EXPECT_EQ(v.code, 0) << v.out;
+  EXPECT_NE(v.out.find("0 errors"), std::string::npos) << v.out;
+}
+
 }  // namespace
