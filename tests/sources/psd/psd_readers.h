@@ -48,7 +48,9 @@ inline bool HaveIdentify() {
   return have;
 }
 
-inline std::filesystem::path ProbeScript() { return std::filesystem::path(__FILE__).parent_path() / "psd_probe.py"; }
+inline std::filesystem::path ProbeScript() {
+  return std::filesystem::path(BVN_SOURCE_DIR) / "tests" / "sources" / "psd" / "psd_probe.py";
+}
 
 // psd-tools' view of the file: size, depth, layers (name, bbox, channel ids and
 // compression, samples) and the composite; samples are integers for 8/16 bits.
