@@ -2,6 +2,7 @@
 // fractional count; the Y run repeats the already trimmed X run.
 #include "engines/array_engine.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engines/context_extent.h"
@@ -16,6 +17,11 @@ struct Axis {
 // Appends copies of the mesh at step, 2·step, ... while count > i.
 void RepeatAlong(MNMesh& mesh, const Axis& a) {
   if (!(a.count > 1.0f)) return;
+  // Room for every copy up front: growing by doubling would move the mesh many times.
+  size_t copies = static_cast<size_t>(std::ceil(std::min(a.count, 1.0e6f)));
+  mesh.v.reserve(mesh.v.size() * copies);
+  mesh.e.reserve(mesh.e.size() * copies);
+  mesh.f.reserve(mesh.f.size() * copies);
   MNMesh step(mesh);
   Matrix3 move = TransMatrix(a.forward * a.step);
   for (int i = 1; a.count > static_cast<float>(i); ++i) {
@@ -26,9 +32,10 @@ void RepeatAlong(MNMesh& mesh, const Axis& a) {
 }
 
 // Cuts the last, partial copy at the fractional count and drops what lies beyond.
-void TrimAlong(MNMesh& mesh, const Axis& a, bool human) {
+// Returns whether it cut.
+bool TrimAlong(MNMesh& mesh, const Axis& a, bool human) {
   float whole = std::floor(a.count), ceil = std::ceil(a.count);
-  if (!(a.count > whole)) return;
+  if (!(a.count > whole)) return false;
   float end = a.start + a.step * ceil - a.gap;
   Point3 normal;
   float offset;
@@ -42,6 +49,17 @@ void TrimAlong(MNMesh& mesh, const Axis& a, bool human) {
     offset = cut;
   }
   mesh.Slice(normal, offset, 0.0f, true, true, false, MN_SEL, 2);
+  return true;
+}
+
+bool HasDeadElements(const MNMesh& mesh) {
+  for (int i = 0; i < mesh.numv; ++i)
+    if (mesh.V(i)->GetFlag(MN_DEAD)) return true;
+  for (int i = 0; i < mesh.numf; ++i)
+    if (mesh.F(i)->GetFlag(MN_DEAD)) return true;
+  for (int i = 0; i < mesh.nume; ++i)
+    if (mesh.E(i)->GetFlag(MN_DEAD)) return true;
+  return false;
 }
 
 void ClearSelection(MNMesh& mesh) {
@@ -69,11 +87,11 @@ void ArrayMesh(MNMesh& mesh, const Matrix3& tm, const Box3& box, ArrayParams p) 
   Axis x{p.numx, p.ofsx, p.gapx, ext.min.x, size.x, ContextAxis(ext, Point3(1, 0, 0)), ContextAxis(ext, Point3(-1, 0, 0))};
   Axis y{p.numy, p.ofsy, p.gapy, ext.min.y, size.y, ContextAxis(ext, Point3(0, 1, 0)), ContextAxis(ext, Point3(0, -1, 0))};
   RepeatAlong(mesh, x);
-  TrimAlong(mesh, x, p.human);
+  bool trimmed = TrimAlong(mesh, x, p.human);
   RepeatAlong(mesh, y);
-  TrimAlong(mesh, y, p.human);
+  trimmed = TrimAlong(mesh, y, p.human) || trimmed;
   // Slicing with remove leaves dead elements; the output has none.
-  mesh.CollapseDeadStructs();
+  if (trimmed || HasDeadElements(mesh)) mesh.CollapseDeadStructs();
   mesh.InvalidateTopoCache(true);
   mesh.FillInMesh();
   ClearSelection(mesh);
