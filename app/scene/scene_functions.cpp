@@ -50,12 +50,7 @@ int KeyInt(Value** arg_list, int count, const MCHAR* name, int def) {
   return v == &unsupplied ? def : v->to_int();
 }
 
-bool SameName(const std::wstring& a, const std::wstring& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::towlower(static_cast<wint_t>(a[i])) != std::towlower(static_cast<wint_t>(b[i]))) return false;
-  return true;
-}
+bool SameName(const std::wstring& a, const std::wstring& b) { return EqualNoCase(a, b); }
 
 TimeValue Now() { return GetCOREInterface()->GetTime(); }
 

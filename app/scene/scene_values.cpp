@@ -11,12 +11,7 @@
 
 namespace {
 
-bool SameName(const std::wstring& a, const std::wstring& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::towlower(static_cast<wint_t>(a[i])) != std::towlower(static_cast<wint_t>(b[i]))) return false;
-  return true;
-}
+bool SameName(const std::wstring& a, const std::wstring& b) { return EqualNoCase(a, b); }
 
 // The block and parameter a script name refers to, or null.
 IParamBlock2* FindParam(Animatable* a, const MCHAR* name, ParamID& id) {

@@ -12,12 +12,6 @@ std::vector<FPInterfaceDesc*>& Registry() {
   return r;
 }
 
-bool SameName(const MCHAR* a, const MCHAR* b) {
-  if (!a || !b) return false;
-  while (*a && *b && std::towlower(static_cast<wint_t>(*a)) == std::towlower(static_cast<wint_t>(*b))) ++a, ++b;
-  return !*a && !*b;
-}
-
 }  // namespace
 
 Interface_ID FPInterface::GetID() {
@@ -93,13 +87,13 @@ FPInterfaceDesc::~FPInterfaceDesc() {
 
 const FPFunctionDef* FPInterfaceDesc::FindFn(const MCHAR* name) const {
   for (const FPFunctionDef& f : functions)
-    if (SameName(f.internal_name, name)) return &f;
+    if (EqualNoCase(f.internal_name, name)) return &f;
   return nullptr;
 }
 
 const FPPropDef* FPInterfaceDesc::FindProp(const MCHAR* name) const {
   for (const FPPropDef& p : props)
-    if (SameName(p.internal_name, name)) return &p;
+    if (EqualNoCase(p.internal_name, name)) return &p;
   return nullptr;
 }
 
@@ -111,7 +105,7 @@ FPInterfaceDesc* FindStaticInterface(Interface_ID id) {
 
 FPInterfaceDesc* FindStaticInterfaceByName(const MCHAR* name) {
   for (FPInterfaceDesc* d : Registry())
-    if ((d->flags & FP_CORE) && SameName(d->internal_name, name)) return d;
+    if ((d->flags & FP_CORE) && EqualNoCase(d->internal_name, name)) return d;
   return nullptr;
 }
 

@@ -142,14 +142,8 @@ const ParamDef* ParamBlockDesc2::GetParamDef(ParamID id) const {
 }
 
 int ParamBlockDesc2::NameToIndex(const MCHAR* name) const {
-  if (!name) return -1;
-  for (int i = 0; i < Count(); ++i) {
-    const MCHAR* n = paramdefs[static_cast<size_t>(i)].int_name;
-    if (!n) continue;
-    const MCHAR *a = n, *b = name;
-    while (*a && *b && std::towlower(static_cast<wint_t>(*a)) == std::towlower(static_cast<wint_t>(*b))) ++a, ++b;
-    if (!*a && !*b) return i;
-  }
+  for (int i = 0; i < Count(); ++i)
+    if (EqualNoCase(paramdefs[static_cast<size_t>(i)].int_name, name)) return i;
   return -1;
 }
 

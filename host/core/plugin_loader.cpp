@@ -96,13 +96,7 @@ void HostUnloadPlugin(PluginModule& m) {
 const std::vector<ClassDesc*>& HostClassDescs() { return AllDescs(); }
 
 ClassDesc* HostFindClassDesc(const MCHAR* name) {
-  if (!name) return nullptr;
-  for (ClassDesc* cd : AllDescs()) {
-    const MCHAR* n = cd->InternalName();
-    if (!n) continue;
-    const MCHAR *a = n, *b = name;
-    while (*a && *b && std::towlower(static_cast<wint_t>(*a)) == std::towlower(static_cast<wint_t>(*b))) ++a, ++b;
-    if (!*a && !*b) return cd;
-  }
+  for (ClassDesc* cd : AllDescs())
+    if (EqualNoCase(cd->InternalName(), name)) return cd;
   return nullptr;
 }

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstring>
 #include <cwchar>
+#include <cwctype>
 #include <string>
 #include "maxtypes.h"
 
@@ -42,3 +43,11 @@ class WStr {
 
 typedef WStr MSTR;
 typedef WStr TSTR;
+
+// Names as scripts and the host compare them: without regard to case. Null equals nothing.
+inline bool EqualNoCase(const wchar_t* a, const wchar_t* b) {
+  if (!a || !b) return false;
+  while (*a && *b && std::towlower(static_cast<wint_t>(*a)) == std::towlower(static_cast<wint_t>(*b))) ++a, ++b;
+  return !*a && !*b;
+}
+inline bool EqualNoCase(const std::wstring& a, const std::wstring& b) { return EqualNoCase(a.c_str(), b.c_str()); }

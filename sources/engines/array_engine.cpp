@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engines/context_extent.h"
+#include "engines/mesh_flags.h"
 
 namespace {
 
@@ -62,12 +63,6 @@ bool HasDeadElements(const MNMesh& mesh) {
   return false;
 }
 
-void ClearSelection(MNMesh& mesh) {
-  for (int i = 0; i < mesh.numv; ++i) mesh.V(i)->ClearFlag(MN_SEL);
-  for (int i = 0; i < mesh.nume; ++i) mesh.E(i)->ClearFlag(MN_SEL);
-  for (int i = 0; i < mesh.numf; ++i) mesh.F(i)->ClearFlag(MN_SEL);
-}
-
 }  // namespace
 
 void ArrayMesh(MNMesh& mesh, const Matrix3& tm, const Box3& box, ArrayParams p) {
@@ -94,5 +89,5 @@ void ArrayMesh(MNMesh& mesh, const Matrix3& tm, const Box3& box, ArrayParams p) 
   if (trimmed || HasDeadElements(mesh)) mesh.CollapseDeadStructs();
   mesh.InvalidateTopoCache(true);
   mesh.FillInMesh();
-  ClearSelection(mesh);
+  ClearMeshSelection(mesh);
 }

@@ -1,6 +1,7 @@
 #include "engines/slice_grid.h"
 
 #include "engines/context_extent.h"
+#include "engines/mesh_flags.h"
 
 namespace {
 
@@ -32,12 +33,6 @@ void DissolveTwoEdgeVertices(MNMesh& mesh) {
   }
 }
 
-void ClearSelection(MNMesh& mesh) {
-  for (int i = 0; i < mesh.numv; ++i) mesh.V(i)->ClearFlag(MN_SEL);
-  for (int i = 0; i < mesh.nume; ++i) mesh.E(i)->ClearFlag(MN_SEL);
-  for (int i = 0; i < mesh.numf; ++i) mesh.F(i)->ClearFlag(MN_SEL);
-}
-
 }  // namespace
 
 void SliceGrid(MNMesh& mesh, const Matrix3& tm, const Box3& box, SliceGridParams p) {
@@ -52,5 +47,5 @@ void SliceGrid(MNMesh& mesh, const Matrix3& tm, const Box3& box, SliceGridParams
   CollapseShortEdges(mesh);
   DissolveTwoEdgeVertices(mesh);
   mesh.CollapseDeadStructs();
-  ClearSelection(mesh);
+  ClearMeshSelection(mesh);
 }
