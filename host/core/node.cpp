@@ -108,9 +108,10 @@ void INode::SetNodeTM(TimeValue, const Matrix3& tm) {
 Matrix3 INode::GetObjectTM(TimeValue t, Interval* valid) { return ObjectOffsetTM() * GetNodeTM(t, valid); }
 
 Matrix3 INode::GetObjTMAfterWSM(TimeValue t, Interval* valid) {
-  // A world-space object's points are already in world space.
-  const ObjectState& os = EvalWorldState(t);
-  if (os.obj && os.obj->IsWorldSpaceObject()) return Matrix3();
+  // A world-space object's points are already in world space. The last evaluation is
+  // asked, not a new one: that would free the object a caller may still hold.
+  Object* obj = wsValid_ ? ws_.obj : obj_;
+  if (obj && obj->IsWorldSpaceObject()) return Matrix3();
   return GetObjectTM(t, valid);
 }
 

@@ -4,6 +4,7 @@
 #include "hostprims.h"
 #include "inode.h"
 #include "maxapi.h"
+#include "modstack.h"
 #include "triobj.h"
 
 namespace {
@@ -45,6 +46,17 @@ TEST_F(NodeTest, WorldStateOfAPlainObjectIsTheObject) {
   const ObjectState& os = n->EvalWorldState(0);
   EXPECT_EQ(os.obj, box);
   ASSERT_NE(os.tm, nullptr);
+}
+
+// Exporters ask for the object, then its transform: the object must stay alive.
+TEST_F(NodeTest, AskingTheWorldTransformKeepsTheEvaluatedObject) {
+  INode* n = CreateObjectNode(MakeRectangleShape(4, 4), L"Edge");
+  GetOrCreateDerivedObject(n);  // the stack hands out a copy the node owns
+  Object* obj = n->EvalWorldState(0).obj;
+  ASSERT_NE(obj, nullptr);
+  n->GetObjTMAfterWSM(0);
+  EXPECT_TRUE(obj->IsShapeObject());
+  EXPECT_EQ(static_cast<ShapeObject*>(obj)->NumberOfCurves(0), 1);
 }
 
 TEST_F(NodeTest, PolyAndTriConvertBothWays) {
