@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include "maxscript/maxscript.h"
+#include "hostutf8.h"
 
 // ---- class objects ---------------------------------------------------------
 
@@ -61,30 +62,7 @@ void FileStream::puts(const MCHAR* s) {
   std::fwrite(u.data(), 1, u.size(), file_);
 }
 
-std::string wide_to_utf8(const std::wstring& s) {
-  std::string out;
-  out.reserve(s.size());
-  for (wchar_t wc : s) {
-    uint32_t c = static_cast<uint32_t>(wc);
-    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
+std::string wide_to_utf8(const std::wstring& s) { return HostWideToUtf8(s); }
 
 // Invalid sequences become U+FFFD; nothing is read past the end of the input.
 std::wstring utf8_to_wide(const std::string& s) {

@@ -1,6 +1,7 @@
 // Host bitmaps over OpenImageIO: every file read, write and filtered resize of the
 // host goes through here, so OpenImageIO stays out of every other translation unit.
 #include "bitmap.h"
+#include "hostutf8.h"
 
 #include <OpenImageIO/imagebuf.h>
 #include <OpenImageIO/imagebufalgo.h>
@@ -25,29 +26,7 @@ constexpr WORD kOpaque = 65535;
 BitmapManager theManagerObject;
 thread_local std::string lastErrorOfThread;
 
-std::string WideToUtf8(const std::wstring& w) {
-  std::string out;
-  for (wchar_t wc : w) {
-    auto c = static_cast<uint32_t>(wc);
-    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
+std::string WideToUtf8(const std::wstring& w) { return HostWideToUtf8(w); }
 
 bool SizeIsSane(long long w, long long h) { return w > 0 && h > 0 && w * h <= kMaxPixels; }
 

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "hostutf8.h"
+
 namespace bvn {
 
 inline uint32_t ValidCodePoint(wchar_t wc) {
@@ -10,27 +12,6 @@ inline uint32_t ValidCodePoint(wchar_t wc) {
   return (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) ? 0xFFFD : c;
 }
 
-inline std::string WideToUtf8(const std::wstring& text) {
-  std::string out;
-  for (wchar_t wc : text) {
-    const uint32_t c = ValidCodePoint(wc);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
+inline std::string WideToUtf8(const std::wstring& text) { return HostWideToUtf8(text); }
 
 }  // namespace bvn

@@ -10,32 +10,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "../host_run.h"
+
 namespace fs = std::filesystem;
 
 namespace {
-
-struct HostRun {
-  int code;
-  std::string out;
-};
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-HostRun Exec(const std::string& cmd) {
-  HostRun r{0, ""};
-  FILE* p = popen((cmd + " 2>&1").c_str(), "r");
-  if (!p) return {-1, ""};
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-  int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
 
 class BvnHost : public ::testing::Test {
  protected:
