@@ -267,8 +267,10 @@ TEST_F(BvnHost, WorkerProgressReachesThePromptLine) {
 
   HostRun piped = Exec(run);
   ASSERT_EQ(piped.code, 0) << piped.out;
+  // Percentage lines appear only when a 100 ms poll finds the worker still running,
+  // which depends on the machine's load; the opening and closing texts always do.
+  EXPECT_NE(piped.out.find("Ready...\n"), std::string::npos) << piped.out;
   EXPECT_NE(piped.out.find("\nOperation finished!\n"), std::string::npos) << piped.out;
-  EXPECT_NE(piped.out.find("[ 100.0% ]\n"), std::string::npos) << piped.out;
 
   if (Exec("command -v script").code != 0) GTEST_SKIP() << "no script(1) to give bvnhost a terminal";
   HostRun tty = Exec("script -qec " + Quote(run) + " /dev/null");
