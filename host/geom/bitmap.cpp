@@ -1,26 +1,23 @@
-// Host bitmaps over OpenImageIO: every file read, write and filtered resize of the
-// host goes through here, so OpenImageIO stays out of every other translation unit.
+// Host bitmaps. Pixels live here; file reads, writes and the filtered resize go through
+// the image library (imageio_library.h), which is opened on the first of them.
 #include "bitmap.h"
 #include "hostutf8.h"
-
-#include <OpenImageIO/imagebuf.h>
-#include <OpenImageIO/imagebufalgo.h>
-#include <OpenImageIO/imageio.h>
+#include "imageio_library.h"
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <new>
 
-using OIIO::ImageBuf;
-using OIIO::ImageInput;
-using OIIO::ImageOutput;
-using OIIO::ImageSpec;
-using OIIO::TypeDesc;
+static_assert(sizeof(BMM_Color_64) == 4 * sizeof(uint16_t), "colours cross to the image library as 4 samples");
 
 namespace {
 
 // Bitmaps beyond a gigapixel are refused rather than risk a failed allocation mid-way.
 constexpr long long kMaxPixels = 1LL << 30;
+// A file's samples are read whole before they become colours; as many as a gigapixel of
+// RGBA, so a header claiming thousands of channels cannot ask for terabytes.
+constexpr long long kMaxFileSamples = 4 * kMaxPixels;
 constexpr WORD kOpaque = 65535;
 
 BitmapManager theManagerObject;
@@ -30,27 +27,19 @@ std::string WideToUtf8(const std::wstring& w) { return HostWideToUtf8(w); }
 
 bool SizeIsSane(long long w, long long h) { return w > 0 && h > 0 && w * h <= kMaxPixels; }
 
-bool IsFloatFormat(TypeDesc t) {
-  return t.basetype == TypeDesc::HALF || t.basetype == TypeDesc::FLOAT || t.basetype == TypeDesc::DOUBLE;
-}
-
-bool IsWideIntFormat(TypeDesc t) {
-  return t.basetype == TypeDesc::UINT16 || t.basetype == TypeDesc::INT16 || t.basetype == TypeDesc::UINT32 ||
-         t.basetype == TypeDesc::INT32;
+// The image library, or null with the reason as the thread's last error.
+const BvnImageIoTable* ImageIo() {
+  std::string whyNot;
+  const BvnImageIoTable* io = ImageIoLibrary(&whyNot);
+  if (!io) lastErrorOfThread = whyNot;
+  return io;
 }
 
 // The storage type a loaded file reports: 8-bit files 6 or 8, 16-bit ones 7, float ones 17.
-int TypeForFile(const ImageSpec& spec, bool hasAlpha) {
-  if (IsFloatFormat(spec.format)) return BMM_FLOAT_RGBA_32;
-  if (IsWideIntFormat(spec.format)) return BMM_TRUE_64;
-  return hasAlpha ? BMM_TRUE_32 : BMM_TRUE_24;
-}
-
-int AlphaChannelOf(const ImageSpec& spec) {
-  if (spec.alpha_channel >= 0 && spec.alpha_channel < spec.nchannels) return spec.alpha_channel;
-  if (spec.nchannels == 2) return 1;
-  if (spec.nchannels >= 4) return 3;
-  return -1;
+int TypeForFile(const BvnImageHeader& header) {
+  if (header.sampleKind == BVN_SAMPLES_FLOAT) return BMM_FLOAT_RGBA_32;
+  if (header.sampleKind == BVN_SAMPLES_16BIT) return BMM_TRUE_64;
+  return header.alphaChannel >= 0 ? BMM_TRUE_32 : BMM_TRUE_24;
 }
 
 // Spreads interleaved 16-bit samples of any channel count into RGBA colours.
@@ -67,13 +56,16 @@ void SpreadChannels(const uint16_t* samples, int nchannels, int alphaChannel, BM
   }
 }
 
-TypeDesc FileFormatForType(int type) {
+int FileSampleKindForType(int type) {
   switch (BitsOfType(type)) {
-    case 16: return TypeDesc::UINT16;
-    case 32: return TypeDesc::HALF;
-    default: return TypeDesc::UINT8;
+    case 16: return BVN_SAMPLES_16BIT;
+    case 32: return BVN_SAMPLES_FLOAT;
+    default: return BVN_SAMPLES_8BIT;
   }
 }
+
+const uint16_t* Samples(const BMM_Color_64* c) { return reinterpret_cast<const uint16_t*>(c); }
+uint16_t* Samples(BMM_Color_64* c) { return reinterpret_cast<uint16_t*>(c); }
 
 }  // namespace
 
@@ -181,12 +173,13 @@ BOOL Bitmap::CopyImage(const Bitmap* from, int operation, const BMM_Color_64& fi
     return TRUE;
   }
   if (operation == COPY_IMAGE_RESIZE_HI_QUALITY) {
-    ImageSpec srcSpec(from->width_, from->height_, 4, TypeDesc::UINT16);
-    ImageSpec dstSpec(width_, height_, 4, TypeDesc::UINT16);
-    srcSpec.alpha_channel = dstSpec.alpha_channel = 3;
-    const ImageBuf src(srcSpec, const_cast<BMM_Color_64*>(from->pixels_.data()));
-    ImageBuf dst(dstSpec, pixels_.data());
-    if (!OIIO::ImageBufAlgo::resize(dst, src)) return FALSE;
+    const BvnImageIoTable* io = ImageIo();
+    if (!io) return FALSE;
+    if (!io->resizeRgba16(Samples(from->pixels_.data()), from->width_, from->height_, Samples(pixels_.data()), width_,
+                          height_)) {
+      lastErrorOfThread = io->lastError();
+      return FALSE;
+    }
     QuantizeIfEightBit();
     return TRUE;
   }
@@ -202,9 +195,10 @@ BOOL Bitmap::CopyImage(const Bitmap* from, int operation, const BMM_Color_64& fi
 BMMRES Bitmap::OpenOutput(BitmapInfo* bi) {
   if (!bi || std::wstring(bi->Name()).empty()) return BMMRES_BADARGUMENT;
   const std::string path = WideToUtf8(bi->Name());
-  auto out = ImageOutput::create(path);
-  if (!out) {
-    TheManager->SetLastError("no image writer for \"" + path + "\"");
+  const BvnImageIoTable* io = ImageIo();
+  if (!io) return BMMRES_NODRIVER;
+  if (!io->hasWriter(path.c_str())) {
+    lastErrorOfThread = "no image writer for \"" + path + "\"";
     return BMMRES_NODRIVER;
   }
   openOutputs_.emplace_back(bi->Name());
@@ -213,30 +207,23 @@ BMMRES Bitmap::OpenOutput(BitmapInfo* bi) {
 
 BMMRES Bitmap::Write(BitmapInfo* bi, DWORD) {
   if (!bi || std::find(openOutputs_.begin(), openOutputs_.end(), bi->Name()) == openOutputs_.end()) {
-    TheManager->SetLastError("bitmap output was not opened");
+    lastErrorOfThread = "bitmap output was not opened";
     return BMMRES_BADARGUMENT;
   }
+  const BvnImageIoTable* io = ImageIo();
+  if (!io) return BMMRES_NODRIVER;
   const std::string path = WideToUtf8(bi->Name());
-  auto out = ImageOutput::create(path);
-  if (!out) return BMMRES_NODRIVER;
-  const bool writeAlpha = HasAlpha() && out->supports("alpha");
-  ImageSpec spec(width_, height_, writeAlpha ? 4 : 3, FileFormatForType(type_));
-  if (writeAlpha) spec.alpha_channel = 3;
-  spec.attribute("oiio:UnassociatedAlpha", 1);
-  // The fastest zlib settings lose little size on rendered images and save most of the time.
-  spec.attribute("png:compressionLevel", 1);
-  spec.attribute("tiff:zipquality", 1);
-  if (!out->open(path, spec)) {
-    TheManager->SetLastError(out->geterror());
-    return BMMRES_IOERROR;
+  switch (io->writeRgba16(path.c_str(), Samples(pixels_.data()), width_, height_, HasAlpha(),
+                          FileSampleKindForType(type_))) {
+    case BVN_WRITE_OK:
+      return BMMRES_SUCCESS;
+    case BVN_WRITE_NO_WRITER:
+      lastErrorOfThread = io->lastError();
+      return BMMRES_NODRIVER;
+    default:
+      lastErrorOfThread = io->lastError();
+      return BMMRES_IOERROR;
   }
-  const bool written = out->write_image(TypeDesc::UINT16, pixels_.data(), sizeof(BMM_Color_64));
-  const bool closed = out->close();
-  if (!written || !closed) {
-    TheManager->SetLastError(out->geterror());
-    return BMMRES_IOERROR;
-  }
-  return BMMRES_SUCCESS;
 }
 
 BMMRES Bitmap::Close(BitmapInfo* bi, int) {
@@ -251,6 +238,13 @@ BMMRES Bitmap::Close(BitmapInfo* bi, int) {
 const std::string& BitmapManager::LastError() const { return lastErrorOfThread; }
 void BitmapManager::SetLastError(std::string text) { lastErrorOfThread = std::move(text); }
 
+namespace {
+struct ReaderCloser {
+  const BvnImageIoTable* io;
+  void operator()(BvnImageReader* reader) const { io->closeReader(reader); }
+};
+}  // namespace
+
 Bitmap* BitmapManager::Load(BitmapInfo* bi, BMMRES* status) {
   auto fail = [&](BMMRES code, std::string text) -> Bitmap* {
     lastErrorOfThread = std::move(text);
@@ -263,31 +257,36 @@ Bitmap* BitmapManager::Load(BitmapInfo* bi, BMMRES* status) {
   if (path.empty() || !std::filesystem::is_regular_file(path, ec)) {
     return fail(BMMRES_FILENOTFOUND, "file not found: \"" + path + "\"");
   }
-  // Host bitmaps keep straight alpha; the reader must not premultiply.
-  ImageSpec config;
-  config.attribute("oiio:UnassociatedAlpha", 1);
-  auto in = ImageInput::open(path, &config);
-  if (!in) return fail(BMMRES_INVALIDFORMAT, "cannot read \"" + path + "\": " + OIIO::geterror());
-  const ImageSpec spec = in->spec();
-  if (!SizeIsSane(spec.width, spec.height) || spec.nchannels < 1) {
+  const BvnImageIoTable* io = ImageIo();
+  if (!io) return fail(BMMRES_NODRIVER, lastErrorOfThread);
+  BvnImageHeader header{};
+  std::unique_ptr<BvnImageReader, ReaderCloser> reader(io->openReader(path.c_str(), &header), ReaderCloser{io});
+  if (!reader) return fail(BMMRES_INVALIDFORMAT, "cannot read \"" + path + "\": " + io->lastError());
+  if (!SizeIsSane(header.width, header.height) || header.channels < 1 ||
+      static_cast<long long>(header.width) * header.height * header.channels > kMaxFileSamples) {
     return fail(BMMRES_BADFILEHEADER, "unusable image size in \"" + path + "\"");
   }
-  std::vector<uint16_t> samples(static_cast<size_t>(spec.width) * spec.height * spec.nchannels);
-  if (!in->read_image(0, 0, 0, spec.nchannels, TypeDesc::UINT16, samples.data())) {
-    return fail(BMMRES_IOERROR, "cannot read \"" + path + "\": " + in->geterror());
+  const size_t pixelCount = static_cast<size_t>(header.width) * static_cast<size_t>(header.height);
+  std::vector<uint16_t> samples;
+  std::unique_ptr<Bitmap> bm;
+  try {
+    samples.resize(pixelCount * static_cast<size_t>(header.channels));
+    const bool hasAlpha = header.alphaChannel >= 0;
+    bm = std::make_unique<Bitmap>(header.width, header.height, TypeForFile(header), hasAlpha ? MAP_HAS_ALPHA : 0);
+  } catch (const std::bad_alloc&) {
+    return fail(BMMRES_MEMORYERROR, "not enough memory to load \"" + path + "\"");
   }
-  const int alphaChannel = AlphaChannelOf(spec);
-  const bool hasAlpha = alphaChannel >= 0;
-  auto* bm = new Bitmap(spec.width, spec.height, TypeForFile(spec, hasAlpha), hasAlpha ? MAP_HAS_ALPHA : 0);
-  SpreadChannels(samples.data(), spec.nchannels, alphaChannel, bm->pixels_.data(),
-                 static_cast<size_t>(spec.width) * static_cast<size_t>(spec.height));
-  bi->SetSize(spec.width, spec.height);
+  if (!io->readSamples16(reader.get(), samples.data(), samples.size())) {
+    return fail(BMMRES_IOERROR, "cannot read \"" + path + "\": " + io->lastError());
+  }
+  SpreadChannels(samples.data(), header.channels, header.alphaChannel, bm->pixels_.data(), pixelCount);
+  bi->SetSize(header.width, header.height);
   bi->SetType(bm->Type());
   bi->ResetFlags(~0u);
   bi->SetFlags(bm->Flags());
-  bi->SetGamma(IsFloatFormat(spec.format) ? 1.0f : 2.2f);
+  bi->SetGamma(header.sampleKind == BVN_SAMPLES_FLOAT ? 1.0f : 2.2f);
   if (status) *status = BMMRES_SUCCESS;
-  return bm;
+  return bm.release();
 }
 
 Bitmap* BitmapManager::Create(BitmapInfo* bi) {
