@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <bitmap.h>
+#include <hostimageio.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -154,6 +158,95 @@ TEST(BitmapLoad, BadFilesFailWithStatus) {
     EXPECT_FALSE(TheManager->LastError().empty());
   }
 }
+
+// The header of an uncompressed 8-bit little-endian TIFF; its pixel data is left out.
+void WriteTiffHeaderOnly(const fs::path& path, uint32_t width, uint32_t height, uint16_t samplesPerPixel) {
+  struct Entry {
+    uint16_t tag, type;
+    uint32_t value;
+  };
+  const uint16_t kShort = 3, kLong = 4;
+  const Entry entries[] = {{256, kLong, width},         {257, kLong, height},          {258, kShort, 8},
+                           {259, kShort, 1},            {262, kShort, 1},              {273, kLong, 4096},
+                           {277, kShort, samplesPerPixel}, {278, kLong, height},        {279, kLong, 0xFFFFFFFF},
+                           {284, kShort, 1}};
+  std::ofstream f(path, std::ios::binary);
+  auto put = [&f](uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) f.put(static_cast<char>((v >> (8 * i)) & 0xFF));
+  };
+  f.write("II*\0", 4);
+  put(8, 4);
+  put(sizeof entries / sizeof entries[0], 2);
+  for (const Entry& e : entries) {
+    put(e.tag, 2);
+    put(e.type, 2);
+    put(1, 4);
+    put(e.value, 4);  // a short value sits in the low half, little-endian
+  }
+  put(0, 4);
+}
+
+TEST(BitmapLoad, HeadersAskingForTerabytesOfSamplesAreRefused) {
+  // 16384 x 16384 pixels pass the size check; 17 channels of them would take 9 GB before a
+  // single byte of pixel data is read (and there is none).
+  TempDir dir;
+  WriteTiffHeaderOnly(fs::path(dir.File("many.tif")), 16384, 16384, 17);
+  BitmapInfo bi(dir.File("many.tif").c_str());
+  BMMRES status = BMMRES_SUCCESS;
+  EXPECT_EQ(TheManager->Load(&bi, &status), nullptr);
+  EXPECT_EQ(status, BMMRES_BADFILEHEADER) << TheManager->LastError();
+}
+
+// Every image call of a process whose image library cannot be used; what went wrong, or "".
+std::string ProblemsWithoutImageLibrary(const std::string& libraryPath, const std::string& reason) {
+  std::ostringstream problems;
+  if (!HostSetImageLibraryPath(libraryPath)) problems << "the library path was not taken; ";
+  TempDir dir;
+  { std::ofstream(fs::path(dir.File("x.png"))) << "any file"; }
+  BitmapInfo bi(dir.File("x.png").c_str());
+  BMMRES status = BMMRES_SUCCESS;
+  if (TheManager->Load(&bi, &status) || status != BMMRES_NODRIVER) problems << "load did not fail with no driver; ";
+  if (TheManager->LastError().find(reason) == std::string::npos) {
+    problems << "load said \"" << TheManager->LastError() << "\"; ";
+  }
+  BitmapPtr bm = MakeBitmap(4, 4, BMM_TRUE_32, 0);
+  if (!bm) return problems.str() + "bitmaps cannot be created; ";
+  BitmapInfo out(dir.File("y.png").c_str());
+  if (bm->OpenOutput(&out) != BMMRES_NODRIVER) problems << "output opened; ";
+  BitmapPtr small = MakeBitmap(2, 2, BMM_TRUE_32, 0);
+  if (small->CopyImage(bm.get(), COPY_IMAGE_RESIZE_HI_QUALITY, BMM_Color_64())) problems << "filtered resize ran; ";
+  if (!small->CopyImage(bm.get(), COPY_IMAGE_RESIZE_LO_QUALITY, BMM_Color_64())) problems << "plain resize failed; ";
+  if (HostSetImageLibraryPath("elsewhere")) problems << "the path changed after the library was sought; ";
+  return problems.str();
+}
+
+struct UnusableLibraryCase {
+  const char* name;
+  const char* path;
+  const char* reason;
+};
+void PrintTo(const UnusableLibraryCase& c, std::ostream* os) { *os << c.name; }
+
+class BitmapWithoutImageLibrary : public ::testing::TestWithParam<UnusableLibraryCase> {};
+
+// The library is sought once per process, so each case runs in a process of its own.
+TEST_P(BitmapWithoutImageLibrary, EveryImageCallFailsCleanly) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const std::string problems = ProblemsWithoutImageLibrary(GetParam().path, GetParam().reason);
+        std::fputs(problems.c_str(), stderr);
+        std::_Exit(problems.empty() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Libraries, BitmapWithoutImageLibrary,
+    ::testing::Values(
+        UnusableLibraryCase{"Missing", BVN_BIN_DIR "/no_such_folder/libhost_imageio.so", "cannot open shared object"},
+        UnusableLibraryCase{"NotTheImageLibrary", BVN_BIN_DIR "/libhost_core.so", "is not the host's image library"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BitmapPixels, RunsOutsideTheBitmapAreRefused) {
   BitmapPtr bm = MakeBitmap(4, 3, BMM_TRUE_32, 0);
