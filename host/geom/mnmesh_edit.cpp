@@ -14,27 +14,23 @@ bool ValidIndex(int i, int n) { return i >= 0 && i < n; }
 // Splices the corner lists of two faces across the edge at corner ia of A and ib of B:
 // A from its corner after the edge round to the edge's start, then B's corners strictly
 // between the edge's ends.
-template <class T>
-std::vector<T> SpliceCorners(const std::vector<T>& a, int ia, const std::vector<T>& b, int ib) {
+MNCornerList SpliceCorners(const MNCornerList& a, int ia, const MNCornerList& b, int ib) {
   int da = static_cast<int>(a.size()), db = static_cast<int>(b.size());
-  std::vector<T> out;
-  out.reserve(static_cast<size_t>(da + db - 2));
+  MNCornerList out;
   for (int k = 1; k <= da; ++k) out.push_back(a[(ia + k) % da]);
   for (int k = 2; k < db; ++k) out.push_back(b[(ib + k) % db]);
   return out;
 }
 
-std::vector<int> SpliceEdges(const std::vector<int>& a, int ia, const std::vector<int>& b, int ib) {
+MNCornerList SpliceEdges(const MNCornerList& a, int ia, const MNCornerList& b, int ib) {
   int da = static_cast<int>(a.size()), db = static_cast<int>(b.size());
-  std::vector<int> out;
-  out.reserve(static_cast<size_t>(da + db - 2));
+  MNCornerList out;
   for (int k = 1; k < da; ++k) out.push_back(a[(ia + k) % da]);
   for (int k = 1; k < db; ++k) out.push_back(b[(ib + k) % db]);
   return out;
 }
 
-template <class T>
-void EraseCorners(std::vector<T>& list, std::vector<int> corners) {
+void EraseCorners(MNCornerList& list, std::vector<int> corners) {
   std::sort(corners.begin(), corners.end(), std::greater<int>());
   for (int c : corners)
     if (c >= 0 && c < static_cast<int>(list.size())) list.erase(list.begin() + c);
@@ -80,7 +76,7 @@ static void CleanSpikes(MNMesh& mesh, int ff, std::vector<std::vector<int>>& vfa
       for (int mp = -NUM_HIDDENMAPS; mp < mesh.MNum(); ++mp) {
         MNMap* map = mesh.M(mp);
         if (map->GetFlag(MN_DEAD) || ff >= map->numf || map->f[ff].deg != d) continue;
-        std::vector<int>& tv = map->f[ff].tv;
+        MNCornerList& tv = map->f[ff].tv;
         std::rotate(tv.begin(), tv.begin() + j, tv.end());
         EraseCorners(tv, {1, 2});
         map->f[ff].deg = static_cast<int>(tv.size());

@@ -1,13 +1,17 @@
 // Cutting a poly mesh with a plane.
+//
+// The cut works locally: crossed edges are split in place (the first half keeps the edge's
+// index, the second half is appended), crossed faces are split along chords, and only the
+// faces along the cut are visited after the first pass over the vertices and edges. Meshes
+// of millions of faces cut by one plane therefore cost little more than the faces it meets.
 #include <algorithm>
+#include <array>
 #include <cstdint>
-#include <unordered_map>
+#include <vector>
 
 #include "mnmesh.h"
 
 namespace {
-
-uint64_t PairKey(int a, int b) { return (uint64_t(uint32_t(a)) << 32) | uint32_t(b); }
 
 int SignOf(float d, float thresh) { return d > thresh ? 1 : (d < -thresh ? -1 : 0); }
 
@@ -22,6 +26,22 @@ int FaceSide(const MNFace& fc, const std::vector<signed char>& side) {
   return plus == minus ? 0 : (plus ? 1 : -1);
 }
 
+// Corners from..to (inclusive, going round) of a corner list.
+MNCornerList CornerRun(const MNCornerList& list, int from, int to) {
+  const int d = static_cast<int>(list.size());
+  MNCornerList out;
+  for (int j = from;; j = (j + 1) % d) {
+    out.push_back(list[j]);
+    if (j == to) break;
+  }
+  return out;
+}
+
+// The map vertex made on a split edge, so the face on its other side can share it.
+struct EdgeMapSplit {
+  int atV1, atV2, made;
+};
+
 class Slicer {
  public:
   Slicer(MNMesh& m, Point3 n, float offset, float thresh, bool flaggedOnly, DWORD faceFlags)
@@ -30,33 +50,36 @@ class Slicer {
   void Run(bool split, bool remove) {
     m_.FillInMesh();
     numf0_ = m_.numf;
-    const std::vector<MNEdge> oldEdges = m_.e;
-    cuts_.assign(static_cast<size_t>(numf0_), 0);
-    for (int ff = 0; ff < numf0_; ++ff)
-      cuts_[ff] = !m_.f[ff].GetFlag(MN_DEAD) && (!flaggedOnly_ || m_.f[ff].GetFlag(faceFlags_));
-    side_.resize(static_cast<size_t>(m_.numv));
-    for (int i = 0; i < m_.numv; ++i) side_[i] = SignOf(n_ % m_.v[i].p - offset_, thresh_);
-    SplitCrossedEdges(oldEdges);
-    InsertEdgeVertices(oldEdges);
-    for (int ff = 0; ff < numf0_; ++ff)
-      if (cuts_[ff]) CutFace(ff);
-    std::vector<std::pair<int, int>> target(oldEdges.size());
-    for (size_t i = 0; i < oldEdges.size(); ++i)
-      target[i] = {oldEdges[i].v1, edgeVert_[i] >= 0 ? edgeVert_[i] : oldEdges[i].v2};
-    if (split) SplitAlongCut(oldEdges, target);
-    m_.RebuildEdgesKeepingIndices(oldEdges, target);
-    MarkCutEdges(oldEdges);
+    ClassifyVertices();
+    SplitCrossedEdges();
+    CollectFacesOnCut();
+    for (int ff : onCut_)
+      if (Cuts(ff)) CutFace(ff);
+    if (split) SplitAlongCut();
     if (remove) RemoveBackSide();
   }
 
  private:
-  bool Cuts(int ff) const { return ff >= 0 && ff < static_cast<int>(cuts_.size()) && cuts_[ff]; }
+  // Faces made by cutting are pieces of faces that were cut.
+  bool Cuts(int ff) const {
+    if (ff < 0 || ff >= m_.numf) return false;
+    if (ff >= numf0_) return true;
+    const MNFace& fc = m_.f[ff];
+    return !fc.GetFlag(MN_DEAD) && (!flaggedOnly_ || fc.GetFlag(faceFlags_));
+  }
 
-  void SplitCrossedEdges(const std::vector<MNEdge>& oldEdges) {
-    edgeVert_.assign(oldEdges.size(), -1);
-    edgeT_.assign(oldEdges.size(), 0.0f);
-    for (size_t i = 0; i < oldEdges.size(); ++i) {
-      const MNEdge& ed = oldEdges[i];
+  void ClassifyVertices() {
+    side_.resize(static_cast<size_t>(m_.numv));
+    for (int i = 0; i < m_.numv; ++i) {
+      side_[i] = SignOf(n_ % m_.v[i].p - offset_, thresh_);
+      if (side_[i] == 0 && !m_.v[i].GetFlag(MN_DEAD)) onPlane_ = true;
+    }
+  }
+
+  void SplitCrossedEdges() {
+    const int nume0 = m_.nume;
+    for (int ee = 0; ee < nume0; ++ee) {
+      const MNEdge ed = m_.e[ee];
       if (ed.GetFlag(MN_DEAD) || side_[ed.v1] * side_[ed.v2] >= 0) continue;
       if (!Cuts(ed.f1) && !Cuts(ed.f2)) continue;
       const Point3 p1 = m_.v[ed.v1].p, p2 = m_.v[ed.v2].p;
@@ -65,53 +88,74 @@ class Slicer {
       int nv = m_.NewVert(p1 + (p2 - p1) * t);
       m_.v[nv].ClearAllFlags();
       side_.push_back(0);
-      edgeVert_[i] = nv;
-      edgeT_[i] = t;
+      // The second half carries the flags of the edge it came from.
+      MNEdge half(nv, ed.v2, ed.f1);
+      half.f2 = ed.f2;
+      half.CopyFlags(ed);
+      half.track = ed.track;
+      m_.e.push_back(half);
+      int hi = m_.nume++;
+      m_.e[ee].v2 = nv;
+      for (int i = 0; i < m_.MNum() + NUM_HIDDENMAPS; ++i) mapSplits_[i].clear();
+      InsertEdgeVertex(ed.f1, ed, ee, hi, nv, t, true);
+      if (ed.f2 >= 0 && ed.f2 != ed.f1) InsertEdgeVertex(ed.f2, ed, ee, hi, nv, t, false);
+      onCut_.push_back(ed.f1);
+      if (ed.f2 >= 0) onCut_.push_back(ed.f2);
     }
   }
 
-  // Every face along a crossed edge takes its new vertex, so no face is left with a T-joint.
-  void InsertEdgeVertices(const std::vector<MNEdge>& oldEdges) {
-    std::vector<std::unordered_map<uint64_t, int>> mapVerts(static_cast<size_t>(m_.MNum() + NUM_HIDDENMAPS));
-    for (int ff = 0; ff < numf0_; ++ff) {
-      MNFace& fc = m_.f[ff];
-      if (fc.GetFlag(MN_DEAD)) continue;
-      bool touched = false;
-      for (int ee : fc.edg) touched |= ee >= 0 && edgeVert_[ee] >= 0;
-      if (!touched) continue;
-      std::vector<int> vtx;
-      std::vector<std::pair<int, int>> inserted;  // (new corner, edge)
-      for (int j = 0; j < fc.deg; ++j) {
-        vtx.push_back(fc.vtx[j]);
-        int ee = fc.edg[j];
-        if (ee >= 0 && edgeVert_[ee] >= 0) {
-          inserted.push_back({static_cast<int>(vtx.size()), ee});
-          vtx.push_back(edgeVert_[ee]);
-        }
-      }
-      for (int mp = -NUM_HIDDENMAPS; mp < m_.MNum(); ++mp) {
-        MNMap* map = m_.M(mp);
-        if (map->GetFlag(MN_DEAD) || ff >= map->numf || map->f[ff].deg != fc.deg) continue;
-        const std::vector<int> tv = map->f[ff].tv;
-        std::vector<int> out;
-        for (int j = 0; j < fc.deg; ++j) {
-          out.push_back(tv[j]);
-          int ee = fc.edg[j];
-          if (ee < 0 || edgeVert_[ee] < 0) continue;
-          // The map vertex at the edge's first end, and at its second.
-          bool forward = fc.vtx[j] == oldEdges[ee].v1;
-          int ta = forward ? tv[j] : tv[(j + 1) % fc.deg], tb = forward ? tv[(j + 1) % fc.deg] : tv[j];
-          auto [it, added] = mapVerts[mp + NUM_HIDDENMAPS].try_emplace(PairKey(ta, tb), -1);
-          if (added) it->second = map->NewVert(map->v[ta] + (map->v[tb] - map->v[ta]) * edgeT_[ee]);
-          out.push_back(it->second);
-        }
-        map->f[ff].tv = out;
-        map->f[ff].deg = static_cast<int>(out.size());
-      }
-      fc.vtx = vtx;
-      fc.deg = static_cast<int>(vtx.size());
-      fc.edg.assign(vtx.size(), -1);
+  // Puts the new vertex nv into a face along the crossed edge ee (now v1 -> nv, with the
+  // half hi from nv -> v2). Every face along the edge takes it, so no face keeps a T-joint.
+  void InsertEdgeVertex(int ff, const MNEdge& old, int ee, int hi, int nv, float t, bool isF1) {
+    if (ff < 0 || ff >= m_.numf) return;
+    MNFace& fc = m_.f[ff];
+    const int d = fc.deg;
+    int j = -1;
+    for (int k = 0; k < d && k < static_cast<int>(fc.edg.size()); ++k)
+      if (fc.edg[k] == ee && fc.vtx[k] == (isF1 ? old.v1 : old.v2)) { j = k; break; }
+    if (j < 0) return;
+    for (int mp = -NUM_HIDDENMAPS; mp < m_.MNum(); ++mp) {
+      MNMap* map = m_.M(mp);
+      if (map->GetFlag(MN_DEAD) || ff >= map->numf || map->f[ff].deg != d) continue;
+      MNCornerList& tv = map->f[ff].tv;
+      int here = tv[j], next = tv[(j + 1) % d];
+      int atV1 = isF1 ? here : next, atV2 = isF1 ? next : here;
+      tv.insert(tv.begin() + j + 1, SharedMapVert(*map, mp, atV1, atV2, t));
+      map->f[ff].deg = d + 1;
     }
+    fc.vtx.insert(fc.vtx.begin() + j + 1, nv);
+    if (isF1) {
+      fc.edg.insert(fc.edg.begin() + j + 1, hi);
+    } else {
+      fc.edg[j] = hi;
+      fc.edg.insert(fc.edg.begin() + j + 1, ee);
+    }
+    fc.deg = d + 1;
+  }
+
+  // The map vertex at parameter t from the map vertex at v1; the faces on both sides of an
+  // edge that share map vertices there share the new one too.
+  int SharedMapVert(MNMap& map, int mp, int atV1, int atV2, float t) {
+    for (const EdgeMapSplit& s : mapSplits_[mp + NUM_HIDDENMAPS])
+      if (s.atV1 == atV1 && s.atV2 == atV2) return s.made;
+    int made = map.NewVert(map.v[atV1] + (map.v[atV2] - map.v[atV1]) * t);
+    mapSplits_[mp + NUM_HIDDENMAPS].push_back({atV1, atV2, made});
+    return made;
+  }
+
+  // Faces along crossed edges, and, when vertices lie exactly on the plane, every face
+  // using one (it may be cut through them without any edge crossing).
+  void CollectFacesOnCut() {
+    if (onPlane_) {
+      for (int ff = 0; ff < numf0_; ++ff) {
+        const MNFace& fc = m_.f[ff];
+        if (fc.GetFlag(MN_DEAD)) continue;
+        for (int x : fc.vtx)
+          if (side_[x] == 0) { onCut_.push_back(ff); break; }
+      }
+    }
+    std::sort(onCut_.begin(), onCut_.end());
+    onCut_.erase(std::unique(onCut_.begin(), onCut_.end()), onCut_.end());
   }
 
   // Corners where the outline passes from one side to the other; a run of corners on the
@@ -161,43 +205,63 @@ class Slicer {
     }
   }
 
-  // Splits a face along the chord between corners ia and ib; the second piece is a new face.
+  // Splits a face along the chord between corners ia and ib: the face keeps corners ia..ib,
+  // a new face takes ib..ia, and a new edge (selected, as cut edges come out) joins them.
   int SplitFace(int ff, int ia, int ib) {
     const int d = m_.f[ff].deg;
     if (ia == ib || (ia + 1) % d == ib || (ib + 1) % d == ia) return -1;
-    auto pieceOf = [d](const std::vector<int>& list, int from, int to) {
-      std::vector<int> out;
-      for (int j = from;; j = (j + 1) % d) {
-        out.push_back(list[j]);
-        if (j == to) break;
-      }
-      return out;
-    };
-    std::vector<int> first = pieceOf(m_.f[ff].vtx, ia, ib), second = pieceOf(m_.f[ff].vtx, ib, ia);
+    const MNCornerList vtx = m_.f[ff].vtx, edg = m_.f[ff].edg;
+    MNCornerList second = CornerRun(vtx, ib, ia);
     int nf = m_.NewFace(ff, static_cast<int>(second.size()), second.data());
+    MNEdge chord(vtx[ib], vtx[ia], ff);
+    chord.f2 = nf;
+    chord.SetFlag(MN_SEL);
+    m_.e.push_back(chord);
+    int ce = m_.nume++;
+    chords_.push_back(ce);
     for (int mp = -NUM_HIDDENMAPS; mp < m_.MNum(); ++mp) {
       MNMap* map = m_.M(mp);
       if (map->GetFlag(MN_DEAD) || ff >= map->numf || map->f[ff].deg != d) continue;
-      std::vector<int> tv = map->f[ff].tv;
-      map->f[ff].tv = pieceOf(tv, ia, ib);
+      const MNCornerList tv = map->f[ff].tv;
+      map->f[ff].tv = CornerRun(tv, ia, ib);
       map->f[ff].deg = static_cast<int>(map->f[ff].tv.size());
-      map->f[nf].tv = pieceOf(tv, ib, ia);
+      map->f[nf].tv = CornerRun(tv, ib, ia);
       map->f[nf].deg = static_cast<int>(map->f[nf].tv.size());
     }
     MNFace& fc = m_.f[ff];
-    fc.vtx = first;
-    fc.deg = static_cast<int>(first.size());
-    fc.edg.assign(first.size(), -1);
-    m_.f[nf].edg.assign(second.size(), -1);
-    chords_.push_back(PairKey(std::min(first.front(), first.back()), std::max(first.front(), first.back())));
-    if (cuts_.size() < static_cast<size_t>(m_.numf)) cuts_.resize(static_cast<size_t>(m_.numf), 1);
+    fc.vtx = CornerRun(vtx, ia, ib);
+    fc.deg = static_cast<int>(fc.vtx.size());
+    fc.edg = CornerRun(edg, ia, (ib + d - 1) % d);
+    fc.edg.push_back(ce);
+    MNFace& nfc = m_.f[nf];
+    nfc.edg = CornerRun(edg, ib, (ia + d - 1) % d);
+    nfc.edg.push_back(ce);
+    for (size_t k = 0; k + 1 < nfc.edg.size(); ++k) {
+      int x = nfc.edg[k];
+      if (x >= 0 && x < m_.nume) m_.e[x].ReplaceFace(ff, nf);
+    }
     return nf;
   }
 
-  // Vertices on the cut that faces on both sides use get a copy for the front side.
-  void SplitAlongCut(const std::vector<MNEdge>& oldEdges, std::vector<std::pair<int, int>>& target) {
+  // Faces whose corners may lie on the plane: those along the cut, their new pieces, and
+  // with vertices on the plane from the start, all of them.
+  std::vector<int> FacesTouchingPlane() const {
+    std::vector<int> faces;
+    if (onPlane_) {
+      for (int ff = 0; ff < m_.numf; ++ff) faces.push_back(ff);
+      return faces;
+    }
+    faces = onCut_;
+    for (int ff = numf0_; ff < m_.numf; ++ff) faces.push_back(ff);
+    return faces;
+  }
+
+  // Vertices on the cut that faces on both sides use get a copy for the front side; edges
+  // between a front and a back face become two open edges, one on each side.
+  void SplitAlongCut() {
+    const std::vector<int> faces = FacesTouchingPlane();
     std::vector<signed char> usedBy(static_cast<size_t>(m_.numv), 0);  // bit 0 front, bit 1 back
-    for (int ff = 0; ff < m_.numf; ++ff) {
+    for (int ff : faces) {
       const MNFace& fc = m_.f[ff];
       if (fc.GetFlag(MN_DEAD)) continue;
       int s = FaceSide(fc, side_);
@@ -210,41 +274,41 @@ class Slicer {
         copy[i] = m_.NewVert(m_.v[i].p, i);
         side_.push_back(0);
       }
-    for (int ff = 0; ff < m_.numf; ++ff) {
+    for (int ff : faces) {
       MNFace& fc = m_.f[ff];
       if (fc.GetFlag(MN_DEAD) || FaceSide(fc, side_) <= 0) continue;
+      bool moved = false;
       for (int& x : fc.vtx)
-        if (x < static_cast<int>(copy.size()) && copy[x] >= 0) x = copy[x];
+        if (x < static_cast<int>(copy.size()) && copy[x] >= 0) { x = copy[x]; moved = true; }
+      if (moved) FollowCopies(ff);
     }
-    // Old edges on the front side follow the copies; chords are made on both sides.
-    for (size_t i = 0; i < oldEdges.size(); ++i) {
-      const MNEdge& ed = oldEdges[i];
-      if (ed.GetFlag(MN_DEAD) || ed.f1 < 0 || FaceSide(m_.f[ed.f1], side_) <= 0) continue;
-      for (int* end : {&target[i].first, &target[i].second})
-        if (*end < static_cast<int>(copy.size()) && copy[*end] >= 0) *end = copy[*end];
-    }
-    std::vector<uint64_t> more;
-    for (uint64_t c : chords_) {
-      int a = int(c >> 32), b = int(c & 0xffffffffu);
-      int ca = copy[a] >= 0 ? copy[a] : a, cb = copy[b] >= 0 ? copy[b] : b;
-      more.push_back(PairKey(std::min(ca, cb), std::max(ca, cb)));
-    }
-    chords_.insert(chords_.end(), more.begin(), more.end());
   }
 
-  void MarkCutEdges(const std::vector<MNEdge>& oldEdges) {
-    std::unordered_map<uint64_t, char> chordSet;
-    for (uint64_t c : chords_) chordSet.emplace(c, 1);
-    for (int i = 0; i < m_.nume; ++i) {
-      MNEdge& ed = m_.e[i];
-      if (ed.GetFlag(MN_DEAD)) continue;
-      if (chordSet.count(PairKey(std::min(ed.v1, ed.v2), std::max(ed.v1, ed.v2)))) ed.SetFlag(MN_SEL);
-    }
-    // The second half of a split edge carries the flags of the edge it came from.
-    for (size_t i = 0; i < oldEdges.size(); ++i) {
-      if (edgeVert_[i] < 0) continue;
-      int half = m_.FindEdgeFromVertToVert(edgeVert_[i], oldEdges[i].v2);
-      if (half >= static_cast<int>(oldEdges.size())) m_.e[half].CopyFlags(oldEdges[i].ExportFlags());
+  // The edges of a front face whose corners moved to copies: shared with another front face
+  // (or open) they move along; shared with a back face they are split in two.
+  void FollowCopies(int ff) {
+    MNFace& fc = m_.f[ff];
+    for (int j = 0; j < fc.deg; ++j) {
+      int x = fc.edg[j];
+      if (x < 0 || x >= m_.nume) continue;
+      int a = fc.vtx[j], b = fc.vtx[(j + 1) % fc.deg];
+      MNEdge& ed = m_.e[x];
+      bool forward = ed.f1 == ff;
+      if (forward ? (ed.v1 == a && ed.v2 == b) : (ed.v1 == b && ed.v2 == a)) continue;
+      int other = ed.OtherFace(ff);
+      bool otherFront = other >= 0 && !m_.f[other].GetFlag(MN_DEAD) && FaceSide(m_.f[other], side_) > 0;
+      if (other < 0 || otherFront) {
+        ed.v1 = forward ? a : b;
+        ed.v2 = forward ? b : a;
+        continue;
+      }
+      MNEdge front(a, b, ff);
+      front.CopyFlags(ed);
+      front.track = ed.track;
+      if (forward) ed.Invert();
+      ed.f2 = -1;
+      m_.e.push_back(front);
+      fc.edg[j] = m_.nume++;
     }
   }
 
@@ -262,11 +326,11 @@ class Slicer {
   bool flaggedOnly_;
   DWORD faceFlags_;
   int numf0_ = 0;
-  std::vector<char> cuts_;
+  bool onPlane_ = false;
   std::vector<signed char> side_;
-  std::vector<int> edgeVert_;
-  std::vector<float> edgeT_;
-  std::vector<uint64_t> chords_;
+  std::vector<int> onCut_;
+  std::vector<int> chords_;
+  std::array<std::vector<EdgeMapSplit>, MAX_MESHMAPS + NUM_HIDDENMAPS> mapSplits_;
 };
 
 }  // namespace
@@ -275,5 +339,6 @@ bool MNMesh::Slice(Point3 N, float offset, float thresh, bool split, bool remove
                    DWORD faceFlags, int) {
   if (N.LengthSquared() == 0.0f) return false;
   Slicer(*this, N, offset, thresh, flaggedFacesOnly, faceFlags).Run(split, remove);
+  DropVertAdjacency();
   return true;
 }

@@ -14,6 +14,7 @@
 #include "matrix3.h"
 #include "maxtypes.h"
 #include "mncommon.h"
+#include "mncorners.h"
 #include "point3.h"
 #include "ray.h"
 #include "tab.h"
@@ -52,8 +53,8 @@ class MNEdge : public FlagUser {
 class MNFace : public FlagUser {
  public:
   int deg = 0;
-  std::vector<int> vtx;  // deg vertex indices, in winding order
-  std::vector<int> edg;  // deg edge indices (filled in by FillInMesh); edg[j] joins vtx[j], vtx[j+1]
+  MNCornerList vtx;  // deg vertex indices, in winding order
+  MNCornerList edg;  // deg edge indices (filled in by FillInMesh); edg[j] joins vtx[j], vtx[j+1]
   DWORD smGroup = 0;
   MtlID material = 0;
 
@@ -79,7 +80,7 @@ class MNFace : public FlagUser {
 class MNMapFace {
  public:
   int deg = 0;
-  std::vector<int> tv;
+  MNCornerList tv;
   MNMapFace() = default;
   explicit MNMapFace(int d) { SetSize(d); }
   void SetSize(int d) { deg = d < 0 ? 0 : d; tv.assign(static_cast<size_t>(deg), 0); }
