@@ -1,7 +1,10 @@
 // Poly mesh core: storage, edge building, compaction, map channels, flags and geometry.
 #include "mnmesh.h"
 
+#include "hostparallel.h"
+
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <unordered_map>
 
@@ -174,11 +177,70 @@ void MNMesh::ClearAndFree() {
 
 // --- topology ---
 
+// Whether the edge list still describes the faces exactly: every corner's edge joins its two
+// vertices and names the face on the matching side, and every live edge is a corner of the
+// faces it names. Topology edits that keep their edges (appending filled-in meshes, cutting)
+// pass; faces added or changed without their edges fail, and so do open edges a rebuild
+// would join. Read-only, so it runs in bands.
+bool MNMesh::EdgesMatchFaces() const {
+  if (nume == 0 || static_cast<int>(e.size()) != nume || static_cast<int>(f.size()) != numf) return false;
+  std::atomic<bool> match{true};
+  auto faceBand = [&](int64_t begin, int64_t end) {
+    for (int64_t ff = begin; ff < end && match.load(std::memory_order_relaxed); ++ff) {
+      const MNFace& face = f[ff];
+      if (face.GetFlag(MN_DEAD)) continue;
+      if (face.deg < 1 || face.vtx.size() != size_t(face.deg) || face.edg.size() != size_t(face.deg)) {
+        match = false;
+        return;
+      }
+      for (int j = 0; j < face.deg; ++j) {
+        int x = face.edg[j], a = face.vtx[j], b = face.vtx[(j + 1) % face.deg];
+        if (!ValidIndex(x, nume) || !ValidIndex(a, numv) || !ValidIndex(b, numv)) { match = false; return; }
+        const MNEdge& ed = e[x];
+        bool side1 = ed.f1 == ff && ed.v1 == a && ed.v2 == b, side2 = ed.f2 == ff && ed.v1 == b && ed.v2 == a;
+        if (ed.GetFlag(MN_DEAD) || !(side1 || side2)) { match = false; return; }
+      }
+    }
+  };
+  auto namesEdge = [&](int ff, int x) {
+    return ValidIndex(ff, numf) && !f[ff].GetFlag(MN_DEAD) && f[ff].EdgeIndex(x) >= 0;
+  };
+  auto edgeBand = [&](int64_t begin, int64_t end) {
+    for (int64_t x = begin; x < end && match.load(std::memory_order_relaxed); ++x) {
+      const MNEdge& ed = e[x];
+      if (ed.GetFlag(MN_DEAD)) continue;
+      if (!namesEdge(ed.f1, int(x)) || (ed.f2 >= 0 && !namesEdge(ed.f2, int(x)))) { match = false; return; }
+    }
+  };
+  HostForBands(numf, faceBand, 100000);
+  if (match) HostForBands(nume, edgeBand, 100000);
+  return match && !OpenEdgesRepeat();
+}
+
+// Two open edges between the same vertices (left by welding, say) are one edge to a
+// rebuild, which joins them.
+bool MNMesh::OpenEdgesRepeat() const {
+  std::vector<uint64_t> ends;
+  for (const MNEdge& ed : e) {
+    if (ed.GetFlag(MN_DEAD) || ed.f2 >= 0) continue;
+    ends.push_back((uint64_t(uint32_t(std::min(ed.v1, ed.v2))) << 32) | uint32_t(std::max(ed.v1, ed.v2)));
+  }
+  std::sort(ends.begin(), ends.end());
+  return std::adjacent_find(ends.begin(), ends.end()) != ends.end();
+}
+
 // Builds the edges from the faces in one pass: each corner looks for an edge already made
 // between its two vertices among the (few) edges bucketed at the lower vertex. Flags of the
 // edges that existed before carry over to the rebuilt edge between the same vertices.
+// An edge list that still matches the faces is kept as it is: rebuilding it would give the
+// same edges, and on meshes of millions of faces the rebuild is the slowest step of an edit.
 void MNMesh::FillInMesh() {
   if (GetFlag(MN_MESH_FILLED_IN)) return;
+  if (EdgesMatchFaces()) {
+    SetFlag(MN_MESH_FILLED_IN);
+    DropVertAdjacency();
+    return;
+  }
   std::vector<MNEdge> old;
   old.swap(e);
   std::vector<int> start(static_cast<size_t>(numv) + 1, 0);

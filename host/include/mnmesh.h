@@ -239,6 +239,7 @@ class MNMesh : public FlagUser, public IMNMeshUtilities8, public IMNMeshUtilitie
 
   // Topology.
   void FillInMesh();
+  bool EdgesMatchFaces() const;  // the edge list still describes the faces, so FillInMesh keeps it
   void FillInFaceEdges() { FillInMesh(); }
   void InvalidateTopoCache(bool clearFlags = true);
   void InvalidateGeomCache();
@@ -379,6 +380,7 @@ class MNMesh : public FlagUser, public IMNMeshUtilities8, public IMNMeshUtilitie
   friend class MNTempData;
   void EnsureVertAdjacency();
   void DropVertAdjacency() { adjValid_ = false; }
+  bool OpenEdgesRepeat() const;
   void AdjRemove(std::vector<int>& list, int x);
   void AdjAdd(std::vector<int>& list, int x);
   bool SplitFlaggedEdges(DWORD edgeFlag, MNChamferData* mcd, int segments, int keepRow, bool open,

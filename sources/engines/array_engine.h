@@ -14,5 +14,6 @@ struct ArrayParams {
 
 // mesh: the object in object space; tm maps object space to context space and box is
 // the object's box there. A zero count (exactly 0.0) empties the mesh. The result is
-// filled in, compacted and has no selection flags set.
-void ArrayMesh(MNMesh& mesh, const Matrix3& tm, const Box3& box, ArrayParams p);
+// filled in, compacted and has no selection flags set. Answers false, leaving the mesh
+// as it was, when the result would have more elements than a mesh can index.
+bool ArrayMesh(MNMesh& mesh, const Matrix3& tm, const Box3& box, ArrayParams p);

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "engines/utf8.h"
+#include "hostparallel.h"
 
 namespace bvn {
 namespace {
@@ -19,17 +20,6 @@ using BitmapPtr = std::unique_ptr<Bitmap, BitmapDeleter>;
 
 int Along(const Bitmap& bm, bool vertical) { return vertical ? bm.Height() : bm.Width(); }
 int Across(const Bitmap& bm, bool vertical) { return vertical ? bm.Width() : bm.Height(); }
-
-// Runs body(begin, end) over [0, count) in contiguous bands, one per core.
-void ForBands(int count, const std::function<void(int, int)>& body) {
-  const int bands = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, std::max(count, 1));
-  std::vector<std::thread> pool;
-  for (int i = 1; i < bands; ++i) {
-    pool.emplace_back(body, static_cast<int>(int64_t{count} * i / bands), static_cast<int>(int64_t{count} * (i + 1) / bands));
-  }
-  body(0, static_cast<int>(int64_t{count} / bands));
-  for (auto& t : pool) t.join();
-}
 
 inline WORD Mix(WORD own, WORD neighbour, float w) {
   return static_cast<WORD>(static_cast<float>(own) * (1.0f - w) + static_cast<float>(neighbour) * w);
@@ -129,7 +119,7 @@ BitmapPtr LoadOne(const std::wstring& file, std::string* error) {
 std::vector<BitmapPtr> LoadAll(const std::vector<std::wstring>& files, std::string* error) {
   std::vector<BitmapPtr> bitmaps(files.size());
   std::vector<std::string> errors(files.size());
-  ForBands(static_cast<int>(files.size()), [&](int begin, int end) {
+  HostForBands(static_cast<int>(files.size()), [&](int begin, int end) {
     for (int i = begin; i < end; ++i) bitmaps[i] = LoadOne(files[i], &errors[i]);
   });
   for (size_t i = 0; i < files.size(); ++i) {
@@ -198,7 +188,7 @@ Bitmap* MergeBitmaps(const std::vector<const Bitmap*>& images, const MergeOption
   for (int i = 0; i < n; ++i) {
     const Bitmap& bm = *images[i];
     const int lines = vertical ? stripLength[i] : bm.Height();
-    ForBands(lines, [&](int begin, int end) {
+    HostForBands(lines, [&](int begin, int end) {
       std::vector<BMM_Color_64> line(static_cast<size_t>(vertical ? bm.Width() : stripLength[i]));
       for (int l = begin; l < end; ++l) {
         if (vertical) {

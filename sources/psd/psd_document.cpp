@@ -1,23 +1,13 @@
 #include "psd/psd_document.h"
 
 #include "engines/utf8.h"
+#include "hostparallel.h"
 
 #include <algorithm>
 #include <functional>
 #include <thread>
 
 namespace {
-
-// Runs body(rowBegin, rowEnd) over [0, rows) in a few contiguous bands, one per core.
-void ForRowBands(int rows, const std::function<void(int, int)>& body) {
-  const int bands = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, std::max(rows, 1));
-  std::vector<std::thread> pool;
-  for (int i = 1; i < bands; ++i) {
-    pool.emplace_back(body, static_cast<int>(int64_t{rows} * i / bands), static_cast<int>(int64_t{rows} * (i + 1) / bands));
-  }
-  body(0, static_cast<int>(int64_t{rows} / bands));
-  for (auto& t : pool) t.join();
-}
 
 // Planar samples of one layer in the document's sample type.
 template <typename T>
@@ -36,7 +26,7 @@ LayerPlanes<T> SplitChannels(const Bitmap& bitmap, ToSample toSample) {
   const size_t w = static_cast<size_t>(bitmap.Width());
   LayerPlanes<T> out;
   for (auto& p : out.planes) p.resize(w * static_cast<size_t>(bitmap.Height()));
-  ForRowBands(bitmap.Height(), [&](int y0, int y1) {
+  HostForBands(bitmap.Height(), [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y) {
       const BMM_Color_64* row = bitmap.Row(y);
       const size_t base = static_cast<size_t>(y) * w;
@@ -111,7 +101,7 @@ template <typename T>
 void PsdDocument::CompositeOver(const std::array<std::vector<T>, 4>& planes, int w, int h, float alphaMax) {
   const int cw = std::min<int64_t>(w, width_);
   const int ch = std::min<int64_t>(h, height_);
-  ForRowBands(ch, [&](int y0, int y1) {
+  HostForBands(ch, [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y) {
       const size_t src = static_cast<size_t>(y) * static_cast<size_t>(w);
       const size_t dst = static_cast<size_t>(y) * width_;
