@@ -6,11 +6,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <unordered_map>
 
 namespace {
 
 bool ValidIndex(int i, int n) { return i >= 0 && i < n; }
+
+uint64_t EndsKey(int a, int b) { return (uint64_t(uint32_t(std::min(a, b))) << 32) | uint32_t(std::max(a, b)); }
 
 }  // namespace
 
@@ -182,51 +185,63 @@ void MNMesh::ClearAndFree() {
 // faces it names. Topology edits that keep their edges (appending filled-in meshes, cutting)
 // pass; faces added or changed without their edges fail, and so do open edges a rebuild
 // would join. Read-only, so it runs in bands.
+//
+// The second half needs no lookups: an edge side names one face, and a face naming the same
+// edge twice is refused, so corners match distinct edge sides; with as many corners as live
+// edge sides, every side is a corner.
 bool MNMesh::EdgesMatchFaces() const {
   if (nume == 0 || static_cast<int>(e.size()) != nume || static_cast<int>(f.size()) != numf) return false;
   std::atomic<bool> match{true};
+  std::atomic<int64_t> corners{0}, sides{0};
   auto faceBand = [&](int64_t begin, int64_t end) {
+    int64_t count = 0;
     for (int64_t ff = begin; ff < end && match.load(std::memory_order_relaxed); ++ff) {
       const MNFace& face = f[ff];
       if (face.GetFlag(MN_DEAD)) continue;
-      if (face.deg < 1 || face.vtx.size() != size_t(face.deg) || face.edg.size() != size_t(face.deg)) {
-        match = false;
-        return;
-      }
-      for (int j = 0; j < face.deg; ++j) {
-        int x = face.edg[j], a = face.vtx[j], b = face.vtx[(j + 1) % face.deg];
-        if (!ValidIndex(x, nume) || !ValidIndex(a, numv) || !ValidIndex(b, numv)) { match = false; return; }
-        const MNEdge& ed = e[x];
-        bool side1 = ed.f1 == ff && ed.v1 == a && ed.v2 == b, side2 = ed.f2 == ff && ed.v1 == b && ed.v2 == a;
-        if (ed.GetFlag(MN_DEAD) || !(side1 || side2)) { match = false; return; }
-      }
+      if (!CornersNameTheirEdges(static_cast<int>(ff))) match = false;
+      count += face.deg;
     }
+    corners += count;
   };
-  auto namesEdge = [&](int ff, int x) {
-    return ValidIndex(ff, numf) && !f[ff].GetFlag(MN_DEAD) && f[ff].EdgeIndex(x) >= 0;
-  };
+  std::vector<uint64_t> openEnds;
+  std::mutex openLock;
   auto edgeBand = [&](int64_t begin, int64_t end) {
-    for (int64_t x = begin; x < end && match.load(std::memory_order_relaxed); ++x) {
+    int64_t count = 0;
+    std::vector<uint64_t> open;
+    for (int64_t x = begin; x < end; ++x) {
       const MNEdge& ed = e[x];
       if (ed.GetFlag(MN_DEAD)) continue;
-      if (!namesEdge(ed.f1, int(x)) || (ed.f2 >= 0 && !namesEdge(ed.f2, int(x)))) { match = false; return; }
+      count += ed.f2 >= 0 ? 2 : 1;
+      if (ed.f2 < 0) open.push_back(EndsKey(ed.v1, ed.v2));
     }
+    sides += count;
+    std::lock_guard<std::mutex> hold(openLock);
+    openEnds.insert(openEnds.end(), open.begin(), open.end());
   };
   HostForBands(numf, faceBand, 100000);
-  if (match) HostForBands(nume, edgeBand, 100000);
-  return match && !OpenEdgesRepeat();
+  if (!match) return false;
+  HostForBands(nume, edgeBand, 100000);
+  if (corners != sides) return false;
+  // Two open edges between the same vertices (left by welding, say) are one edge to a
+  // rebuild, which joins them.
+  std::sort(openEnds.begin(), openEnds.end());
+  return std::adjacent_find(openEnds.begin(), openEnds.end()) == openEnds.end();
 }
 
-// Two open edges between the same vertices (left by welding, say) are one edge to a
-// rebuild, which joins them.
-bool MNMesh::OpenEdgesRepeat() const {
-  std::vector<uint64_t> ends;
-  for (const MNEdge& ed : e) {
-    if (ed.GetFlag(MN_DEAD) || ed.f2 >= 0) continue;
-    ends.push_back((uint64_t(uint32_t(std::min(ed.v1, ed.v2))) << 32) | uint32_t(std::max(ed.v1, ed.v2)));
+bool MNMesh::CornersNameTheirEdges(int ff) const {
+  const MNFace& face = f[ff];
+  const int d = face.deg;
+  if (d < 1 || face.vtx.size() != size_t(d) || face.edg.size() != size_t(d)) return false;
+  for (int j = 0; j < d; ++j) {
+    int x = face.edg[j], a = face.vtx[j], b = face.vtx[(j + 1) % d];
+    if (!ValidIndex(x, nume) || !ValidIndex(a, numv) || !ValidIndex(b, numv)) return false;
+    const MNEdge& ed = e[x];
+    bool side1 = ed.f1 == ff && ed.v1 == a && ed.v2 == b, side2 = ed.f2 == ff && ed.v1 == b && ed.v2 == a;
+    if (ed.GetFlag(MN_DEAD) || !(side1 || side2)) return false;
+    for (int k = 0; k < j; ++k)
+      if (face.edg[k] == x) return false;
   }
-  std::sort(ends.begin(), ends.end());
-  return std::adjacent_find(ends.begin(), ends.end()) != ends.end();
+  return true;
 }
 
 // Builds the edges from the faces in one pass: each corner looks for an edge already made
@@ -722,12 +737,9 @@ void MNMesh::RebuildEdgesKeepingIndices(const std::vector<MNEdge>& oldEdges,
   const int nume0 = static_cast<int>(oldEdges.size());
   InvalidateTopoCache();
   FillInMesh();
-  auto key = [](int a, int b) {
-    return (uint64_t(uint32_t(std::min(a, b))) << 32) | uint32_t(std::max(a, b));
-  };
   std::unordered_map<uint64_t, int> byEnds;
   byEnds.reserve(static_cast<size_t>(nume) * 2);
-  for (int i = 0; i < nume; ++i) byEnds.emplace(key(e[i].v1, e[i].v2), i);
+  for (int i = 0; i < nume; ++i) byEnds.emplace(EndsKey(e[i].v1, e[i].v2), i);
   std::vector<int> newIndex(static_cast<size_t>(nume), -1);
   std::vector<char> taken(static_cast<size_t>(nume), 0);
   std::vector<MNEdge> out(static_cast<size_t>(nume0));
@@ -735,7 +747,7 @@ void MNMesh::RebuildEdgesKeepingIndices(const std::vector<MNEdge>& oldEdges,
     out[i] = oldEdges[i];
     out[i].SetFlag(MN_DEAD);
     if (oldEdges[i].GetFlag(MN_DEAD) || i >= static_cast<int>(target.size())) continue;
-    auto it = byEnds.find(key(target[i].first, target[i].second));
+    auto it = byEnds.find(EndsKey(target[i].first, target[i].second));
     if (it == byEnds.end() || taken[it->second]) continue;
     taken[it->second] = 1;
     out[i] = e[it->second];

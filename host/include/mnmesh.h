@@ -380,7 +380,7 @@ class MNMesh : public FlagUser, public IMNMeshUtilities8, public IMNMeshUtilitie
   friend class MNTempData;
   void EnsureVertAdjacency();
   void DropVertAdjacency() { adjValid_ = false; }
-  bool OpenEdgesRepeat() const;
+  bool CornersNameTheirEdges(int ff) const;
   void AdjRemove(std::vector<int>& list, int x);
   void AdjAdd(std::vector<int>& list, int x);
   bool SplitFlaggedEdges(DWORD edgeFlag, MNChamferData* mcd, int segments, int keepRow, bool open,

@@ -112,6 +112,22 @@ void WritePart(MNMesh& run, const Part& part, const Offsets& at) {
   }
 }
 
+// Makes room for n elements and touches every new page once, in bands over the cores: the
+// page faults of a multi-gigabyte array then no longer all fall on the one thread that
+// constructs its elements. Storage past the end holds no objects yet, so bytes may be
+// written there freely.
+template <class T>
+void ReserveTouched(std::vector<T>& vec, int64_t n) {
+  if (n <= static_cast<int64_t>(vec.capacity())) return;
+  vec.reserve(static_cast<size_t>(n));
+  constexpr int64_t kPage = 4096;
+  unsigned char* raw = reinterpret_cast<unsigned char*>(vec.data() + vec.size());
+  const int64_t bytes = (n - static_cast<int64_t>(vec.size())) * static_cast<int64_t>(sizeof(T));
+  HostForBands((bytes + kPage - 1) / kPage, [&](int64_t begin, int64_t end) {
+    for (int64_t page = begin; page < end; ++page) raw[page * kPage] = 0;
+  }, 1024);
+}
+
 // Replaces the run's contents by the parts, in order. The source's map channels decide
 // which channels are live; every part is cut from the same source, so they agree.
 void WriteParts(MNMesh& run, const std::vector<Part>& parts) {
@@ -126,6 +142,14 @@ void WriteParts(MNMesh& run, const std::vector<Part>& parts) {
     total.f += m.numf;
     for (int mp = -NUM_HIDDENMAPS; mp < run.MNum(); ++mp)
       if (m.MapLive(mp)) total.mapv[MapSlot(mp)] += m.M(mp)->numv;
+  }
+  ReserveTouched(run.v, total.v);
+  ReserveTouched(run.e, total.e);
+  ReserveTouched(run.f, total.f);
+  for (int mp = -NUM_HIDDENMAPS; mp < run.MNum(); ++mp) {
+    if (!run.MapLive(mp)) continue;
+    ReserveTouched(run.M(mp)->v, total.mapv[MapSlot(mp)]);
+    ReserveTouched(run.M(mp)->f, total.f);
   }
   run.setNumVerts(static_cast<int>(total.v));
   run.setNumEdges(static_cast<int>(total.e));
@@ -227,7 +251,9 @@ bool ArrayMesh(MNMesh& mesh, const Matrix3& tm, const Box3& box, ArrayParams p) 
   ClearMeshSelection(mesh);
   BuildRun(mesh, x, p.human);
   BuildRun(mesh, y, p.human);
-  mesh.InvalidateTopoCache(true);
+  // The run's edges are written with its faces (and the cut copies keep theirs), so the
+  // topology is already what a rebuild would make; asking for one would only re-check
+  // every corner of the result.
   mesh.FillInMesh();
   return true;
 }

@@ -1,6 +1,7 @@
 // Poly mesh core: edge building, compaction, maps, appending, bounds, elements, flags.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "fixtures.h"
@@ -58,6 +59,37 @@ TEST(MNMeshFillIn, RebuildKeepsEdgeFlagsByVertexPair) {
   int selected = 0;
   for (const MNEdge& ed : m.e) selected += ed.GetFlag(MN_SEL);
   EXPECT_EQ(selected, 1);
+}
+
+// After InvalidateTopoCache, FillInMesh keeps an edge list that still describes the faces
+// and rebuilds one that does not; each broken case must come back consistent.
+TEST(MNMeshFillIn, KeepsMatchingEdgesAndRebuildsStaleOnes) {
+  struct Case {
+    const char* name;
+    void (*edit)(MNMesh&);
+    bool kept;
+  };
+  const Case cases[] = {
+      {"untouched", [](MNMesh&) {}, true},
+      {"vertex moved", [](MNMesh& m) { m.P(0) = Point3(-1, 0, 0); }, true},
+      {"face turned round", [](MNMesh& m) { std::rotate(m.f[1].vtx.begin(), m.f[1].vtx.begin() + 1, m.f[1].vtx.end()); }, false},
+      {"face added without edges", [](MNMesh& m) { int q[4] = {4, 5, 6, 7}; m.NewFace(-1, 4, q); }, false},
+      {"edge forgets a face", [](MNMesh& m) { m.e[0].f2 = -1; }, false},
+      {"face names one edge twice", [](MNMesh& m) { m.f[0].edg[1] = m.f[0].edg[0]; }, false},
+      {"edge left without faces", [](MNMesh& m) { m.e.push_back(MNEdge(0, 6, 0)); m.nume++; }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MNMesh m = MakeBox();
+    m.e[0].SetFlag(MN_USER);
+    c.edit(m);
+    EXPECT_EQ(m.EdgesMatchFaces(), c.kept);
+    m.InvalidateTopoCache(true);
+    m.FillInMesh();
+    EXPECT_TRUE(m.GetFlag(MN_MESH_FILLED_IN));
+    EXPECT_TRUE(LinksConsistent(m));
+    EXPECT_TRUE(m.EdgesMatchFaces());
+  }
 }
 
 TEST(MNMeshCollapse, RemapsEveryIndexAndMap) {

@@ -27,6 +27,7 @@ int LiveFaces(const MNMesh& mm) {
 
 // Every edge's faces name it, every face's map corners are in range, nothing is dead.
 void ExpectValidPolyMesh(MNMesh& mm) {
+  EXPECT_TRUE(mm.EdgesMatchFaces()) << "the edges are what a rebuild would make";
   for (int v = 0; v < mm.numv; ++v) EXPECT_FALSE(mm.V(v)->GetFlag(MN_DEAD));
   for (int f = 0; f < mm.numf; ++f) {
     const MNFace* face = mm.F(f);
@@ -119,6 +120,75 @@ TEST(ArrayEngine, GridRowsAreIdentical) {
     (c.y < 5 ? lower : upper)++;
   }
   EXPECT_EQ(lower, upper);
+}
+
+float TotalArea(const MNMesh& mm) {
+  float area = 0.0f;
+  for (int f = 0; f < mm.numf; ++f) area += mm.GetFaceNormal(f, false).Length() / 2.0f;
+  return area;
+}
+
+// Copies are cut one by one, only where the trim plane meets them; the result must be what
+// cutting the whole run at once gives, including runs whose copies overlap so the plane
+// crosses several of them, and planes through a copy's end face.
+TEST(ArrayEngine, CopiesCutOneByOneMatchCuttingTheWholeRun) {
+  struct Case {
+    const char* name;
+    float numx, ofsx;
+    bool human;
+  };
+  const Case cases[] = {
+      {"overlapping copies, plane through four of them", 3.5f, 1.0f, false},
+      {"overlapping copies going back", 2.5f, -1.0f, true},
+      {"only the last copy is cut", 4.5f, 10.0f, true},
+      {"plane on the last copy's end face", 2.5f, 10.0f, false},
+  };
+  const float size = 4.0f;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MNMesh source = UnitBox(size, 3);
+    ArrayParams p;
+    p.numx = c.numx, p.ofsx = c.ofsx, p.human = c.human, p.useGap = false;
+    MNMesh mm = source;
+    ASSERT_TRUE(ArrayMesh(mm, Matrix3(), source.getBoundingBox(), p));
+
+    MNMesh whole = source;
+    for (int k = 1; c.numx > k; ++k) {
+      MNMesh copy = source;
+      copy.Transform(TransMatrix(Point3(c.ofsx * static_cast<float>(k), 0.0f, 0.0f)));
+      whole += copy;
+    }
+    const float ceil = std::ceil(c.numx), gap = c.ofsx - size, end = c.ofsx * ceil - gap;
+    Point3 normal(-1, 0, 0);
+    float offset;
+    if (c.ofsx >= 0) {
+      offset = -(c.human ? end - size * (ceil - c.numx) : c.ofsx * c.numx);
+    } else {
+      normal = Point3(1, 0, 0);
+      offset = c.human ? end - size * (c.numx - std::floor(c.numx)) : c.ofsx * c.numx + size;
+    }
+    whole.Slice(normal, offset, 0.0f, true, true, false, MN_SEL, 2);
+    whole.CollapseDeadStructs();
+
+    EXPECT_EQ(mm.numf, whole.numf);
+    EXPECT_EQ(mm.numv, whole.numv);
+    EXPECT_EQ(mm.nume, whole.nume);
+    EXPECT_NEAR(TotalArea(mm), TotalArea(whole), 1e-3f);
+    Box3 a = mm.getBoundingBox(), b = whole.getBoundingBox();
+    EXPECT_NEAR((a.pmin - b.pmin).Length() + (a.pmax - b.pmax).Length(), 0.0f, 1e-4f);
+    ExpectValidPolyMesh(mm);
+  }
+}
+
+TEST(ArrayEngine, CountsBeyondWhatAMeshCanIndexLeaveItAlone) {
+  MNMesh mm = UnitBox(4.0f, 3);
+  const int faces = mm.numf, verts = mm.numv;
+  ArrayParams p;
+  p.numx = 1.0e9f;
+  p.numy = 3.0f;
+  EXPECT_FALSE(ArrayMesh(mm, Matrix3(), mm.getBoundingBox(), p));
+  EXPECT_EQ(mm.numf, faces);
+  EXPECT_EQ(mm.numv, verts);
 }
 
 struct SliceCase {
