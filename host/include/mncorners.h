@@ -5,7 +5,8 @@
 //
 // Storage: the size, then four ints that hold the corners inline or, past four corners,
 // a pointer to a heap block whose capacity follows from the size (the next power of two).
-// The pointer is read and written with memcpy since the ints give it no alignment.
+// The pointer is read and written with memcpy since the ints give it no alignment of its
+// own; holders place a list 4 bytes past an 8-byte boundary so the pointer lands on one.
 #pragma once
 #include <bit>
 #include <cstdlib>

@@ -50,10 +50,12 @@ class MNEdge : public FlagUser {
   bool IsOpen() const { return f2 < 0; }
 };
 
-class MNFace : public FlagUser {
+// Member order keeps each corner list's pointer slot on an 8-byte boundary (the lists start
+// 4 bytes past one), where leak checkers and debuggers look for pointers.
+class alignas(8) MNFace : public FlagUser {
  public:
-  int deg = 0;
   MNCornerList vtx;  // deg vertex indices, in winding order
+  int deg = 0;
   MNCornerList edg;  // deg edge indices (filled in by FillInMesh); edg[j] joins vtx[j], vtx[j+1]
   DWORD smGroup = 0;
   MtlID material = 0;
@@ -76,8 +78,9 @@ class MNFace : public FlagUser {
   void ReplaceEdge(int oe, int ne) { for (int& x : edg) if (x == oe) x = ne; }
   int TriNum() const { return deg < 3 ? 0 : deg - 2; }
 };
+static_assert(sizeof(MNFace) == 56, "faces of millions stay seven words each");
 
-class MNMapFace {
+class alignas(8) MNMapFace {
  public:
   int deg = 0;
   MNCornerList tv;

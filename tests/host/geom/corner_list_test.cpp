@@ -2,10 +2,12 @@
 // every transition must keep the corners and never touch freed storage.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <numeric>
 #include <vector>
 
 #include "mncorners.h"
+#include "mnmesh.h"
 
 namespace {
 
@@ -57,6 +59,20 @@ TEST(CornerList, AssignFromItsOwnCorners) {
     std::iota(expect.begin(), expect.end(), 1);
     EXPECT_EQ(Ints(list), expect) << n;
   }
+}
+
+// A heap block is only reachable through the pointer slot; a leak checker scanning aligned
+// words would call every big polygon's corners leaked if the slot sat off the boundary.
+TEST(CornerList, PointerSlotsOfFacesSitOnPointerBoundaries) {
+  auto slotOffset = [](const void* holder, const MNCornerList& list) {
+    return (reinterpret_cast<uintptr_t>(&list) + sizeof(int) - reinterpret_cast<uintptr_t>(holder)) % alignof(int*);
+  };
+  MNFace face;
+  MNMapFace mapFace;
+  EXPECT_EQ(slotOffset(&face, face.vtx), 0u);
+  EXPECT_EQ(slotOffset(&face, face.edg), 0u);
+  EXPECT_EQ(slotOffset(&mapFace, mapFace.tv), 0u);
+  EXPECT_EQ(alignof(MNFace) % alignof(int*), 0u) << "the offsets above only hold on aligned faces";
 }
 
 }  // namespace
