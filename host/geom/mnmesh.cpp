@@ -47,6 +47,21 @@ MNMesh& MNMesh::operator=(const MNMesh& from) {
   return *this;
 }
 
+MNMesh::MNMesh(MNMesh&& from) : MNMesh() { *this = std::move(from); }
+
+MNMesh& MNMesh::operator=(MNMesh&& from) {
+  if (this == &from) return *this;
+  FlagUser::CopyFlags(from);
+  v = std::move(from.v); e = std::move(from.e); f = std::move(from.f);
+  numv = from.numv; nume = from.nume; numf = from.numf;
+  maps_ = std::move(from.maps_);
+  adjValid_ = false;
+  vfac_.clear();
+  vedg_.clear();
+  from.ClearAndFree();
+  return *this;
+}
+
 // --- sizes and creation ---
 
 void MNMesh::setNumVerts(int n) {

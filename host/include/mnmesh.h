@@ -209,6 +209,9 @@ class MNMesh : public FlagUser, public IMNMeshUtilities8, public IMNMeshUtilitie
   explicit MNMesh(const Mesh& from);
   MNMesh(const MNMesh& from);
   MNMesh& operator=(const MNMesh& from);
+  // Takes the other mesh's arrays without copying them; the other is left empty.
+  MNMesh(MNMesh&& from);
+  MNMesh& operator=(MNMesh&& from);
   ~MNMesh() override;
 
   // Element access.

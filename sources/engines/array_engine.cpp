@@ -187,7 +187,12 @@ void BuildRun(MNMesh& mesh, const Axis& a, bool human) {
   const int64_t copies = CopiesOf(a.count);
   const std::optional<TrimPlane> trim = TrimFor(a, human);
   if (copies == 1 && !trim) return;
-  const MNMesh source(mesh);
+  // The mesh becomes the run; it starts empty, with the source's flags and live channels.
+  const MNMesh source(std::move(mesh));
+  mesh.CopyFlags(source);
+  mesh.SetMapNum(source.MNum());
+  for (int mp = -NUM_HIDDENMAPS; mp < source.MNum(); ++mp)
+    if (source.MapLive(mp)) mesh.InitMap(mp);
   const Point3 step = a.forward * a.step;
   std::pair<float, float> extent{0.0f, 0.0f};
   if (trim) extent = ExtentAlong(source, trim->normal);

@@ -92,6 +92,23 @@ TEST(MNMeshFillIn, KeepsMatchingEdgesAndRebuildsStaleOnes) {
   }
 }
 
+TEST(MNMeshMove, TakesTheArraysAndLeavesAnEmptyUsableMesh) {
+  MNMesh from = MakeBox();
+  from.InitMap(1);
+  MNMesh to(std::move(from));
+  EXPECT_EQ(to.numf, 6);
+  EXPECT_TRUE(to.MapLive(1));
+  EXPECT_TRUE(to.GetFlag(MN_MESH_FILLED_IN));
+  EXPECT_TRUE(LinksConsistent(to));
+  EXPECT_EQ(from.numf, 0);  // NOLINT: the moved-from mesh is empty and still works
+  EXPECT_FALSE(from.MapLive(1));
+  from = MakeGrid(2, 1);
+  to = std::move(from);
+  EXPECT_EQ(to.numf, 2);
+  EXPECT_FALSE(to.MapLive(1));
+  EXPECT_GE(from.NewVert(Point3(0, 0, 0)), 0);
+}
+
 TEST(MNMeshCollapse, RemapsEveryIndexAndMap) {
   MNMesh m = MakeGrid(3, 3);
   m.SetMapNum(2);
