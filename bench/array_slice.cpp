@@ -46,15 +46,20 @@ void BM_Slice_Sphere100k_20cubed(benchmark::State& state) {
   MNMesh source = Sphere(448);  // 448 x 224 = 100,352 faces
   int faces = 0;
   for (auto _ : state) {
+    state.PauseTiming();
     MNMesh mm = source;
+    state.ResumeTiming();
     SliceGrid(mm, Matrix3(), mm.getBoundingBox(), SliceGridParams{20, 20, 20});
     faces = mm.numf;
     benchmark::DoNotOptimize(mm.numf);
+    state.PauseTiming();
+    mm.ClearAndFree();
+    state.ResumeTiming();
   }
   state.counters["faces_in"] = source.numf;
   state.counters["faces_out"] = faces;
 }
-BENCHMARK(BM_Slice_Sphere100k_20cubed)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Slice_Sphere100k_20cubed)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 

@@ -44,6 +44,7 @@ struct EdgeMapSplit {
 
 class Slicer {
  public:
+
   Slicer(MNMesh& m, Point3 n, float offset, float thresh, bool flaggedOnly, DWORD faceFlags)
       : m_(m), n_(n), offset_(offset), thresh_(std::max(0.0f, thresh)), flaggedOnly_(flaggedOnly), faceFlags_(faceFlags) {}
 
@@ -68,19 +69,40 @@ class Slicer {
     return !fc.GetFlag(MN_DEAD) && (!flaggedOnly_ || fc.GetFlag(faceFlags_));
   }
 
+  // Every cut visits all vertices and edges once, so these two passes are kept lean; the
+  // rest of the cut only visits what the plane meets. (Spreading them over two cores cost
+  // more in thread start-up than it saved at a hundred thousand faces.)
   void ClassifyVertices() {
-    side_.resize(static_cast<size_t>(m_.numv));
-    for (int i = 0; i < m_.numv; ++i) {
-      side_[i] = SignOf(n_ % m_.v[i].p - offset_, thresh_);
-      if (side_[i] == 0 && !m_.v[i].GetFlag(MN_DEAD)) onPlane_ = true;
+    const int n = m_.numv;
+    side_.resize(static_cast<size_t>(n));
+    const MNVert* verts = m_.v.data();
+    signed char* side = side_.data();
+    for (int i = 0; i < n; ++i) side[i] = static_cast<signed char>(SignOf(n_ % verts[i].p - offset_, thresh_));
+  }
+
+  // Edges whose ends lie on both sides. Faces around vertices that lie on the plane may be
+  // cut through them without any edge crossing; every such face has an edge at the vertex,
+  // so the same pass notes them.
+  std::vector<int> CrossedEdges() {
+    const MNEdge* edges = m_.e.data();
+    const signed char* side = side_.data();
+    std::vector<int> crossed;
+    for (int ee = 0; ee < m_.nume; ++ee) {
+      const MNEdge& ed = edges[ee];
+      const int s1 = side[ed.v1], s2 = side[ed.v2];
+      if (s1 + s2 == 0 && s1 != 0) {
+        if (!ed.GetFlag(MN_DEAD)) crossed.push_back(ee);
+      } else if ((s1 == 0 || s2 == 0) && !ed.GetFlag(MN_DEAD)) {
+        onCut_.push_back(ed.f1);
+        if (ed.f2 >= 0) onCut_.push_back(ed.f2);
+      }
     }
+    return crossed;
   }
 
   void SplitCrossedEdges() {
-    const int nume0 = m_.nume;
-    for (int ee = 0; ee < nume0; ++ee) {
+    for (int ee : CrossedEdges()) {
       const MNEdge ed = m_.e[ee];
-      if (ed.GetFlag(MN_DEAD) || side_[ed.v1] * side_[ed.v2] >= 0) continue;
       if (!Cuts(ed.f1) && !Cuts(ed.f2)) continue;
       const Point3 p1 = m_.v[ed.v1].p, p2 = m_.v[ed.v2].p;
       float d1 = n_ % p1 - offset_, d2 = n_ % p2 - offset_;
@@ -143,17 +165,8 @@ class Slicer {
     return made;
   }
 
-  // Faces along crossed edges, and, when vertices lie exactly on the plane, every face
-  // using one (it may be cut through them without any edge crossing).
+  // Faces along crossed edges and around vertices on the plane, each once.
   void CollectFacesOnCut() {
-    if (onPlane_) {
-      for (int ff = 0; ff < numf0_; ++ff) {
-        const MNFace& fc = m_.f[ff];
-        if (fc.GetFlag(MN_DEAD)) continue;
-        for (int x : fc.vtx)
-          if (side_[x] == 0) { onCut_.push_back(ff); break; }
-      }
-    }
     std::sort(onCut_.begin(), onCut_.end());
     onCut_.erase(std::unique(onCut_.begin(), onCut_.end()), onCut_.end());
   }
@@ -243,15 +256,9 @@ class Slicer {
     return nf;
   }
 
-  // Faces whose corners may lie on the plane: those along the cut, their new pieces, and
-  // with vertices on the plane from the start, all of them.
+  // Faces whose corners may lie on the plane: those along the cut and their new pieces.
   std::vector<int> FacesTouchingPlane() const {
-    std::vector<int> faces;
-    if (onPlane_) {
-      for (int ff = 0; ff < m_.numf; ++ff) faces.push_back(ff);
-      return faces;
-    }
-    faces = onCut_;
+    std::vector<int> faces = onCut_;
     for (int ff = numf0_; ff < m_.numf; ++ff) faces.push_back(ff);
     return faces;
   }
@@ -326,7 +333,6 @@ class Slicer {
   bool flaggedOnly_;
   DWORD faceFlags_;
   int numf0_ = 0;
-  bool onPlane_ = false;
   std::vector<signed char> side_;
   std::vector<int> onCut_;
   std::vector<int> chords_;

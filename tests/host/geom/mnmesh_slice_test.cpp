@@ -35,6 +35,8 @@ TEST(MNMeshSlice, BoxCases) {
       {"remove without split", {1, 0, 0}, 0.5f, false, true, 5, 8, 4, false},
       {"plane misses", {1, 0, 0}, 3.0f, false, false, 6, 8, 0, true},
       {"through two vertical edges", {r, -r, 0.0f}, 0.0f, false, false, 8, 8, 2, true},
+      {"split through two vertical edges", {r, -r, 0.0f}, 0.0f, true, false, 8, 12, 4, false},
+      {"removed through two vertical edges", {r, -r, 0.0f}, 0.0f, true, true, 4, 6, 2, false},
   };
   for (const SliceCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -50,7 +52,7 @@ TEST(MNMeshSlice, BoxCases) {
     if (c.remove) {
       for (const MNVert& v : m.v)
         if (!v.GetFlag(MN_DEAD)) {
-          EXPECT_GE(v.p.x, 0.5f - 1e-6f);  // the back half is gone
+          EXPECT_GE(c.normal % v.p, c.offset - 1e-6f);  // the back half is gone
         }
     }
     // Map coordinates stay the box-normalised positions, new vertices included.
