@@ -1,7 +1,4 @@
 #include "engines/slice_grid.h"
-#include <chrono>
-#include <cstdio>
-static double Now(){return std::chrono::duration<double,std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();}
 
 #include <vector>
 
@@ -47,23 +44,16 @@ void DissolveTwoEdgeVertices(MNMesh& mesh) {
 }  // namespace
 
 void SliceGrid(MNMesh& mesh, const Matrix3& tm, const Box3& box, SliceGridParams p) {
-  double t0 = Now();
   ContextExtent ext = MeasureContext(tm, box);
   Point3 size = ext.Size();
   mesh.CollapseDeadStructs();
   mesh.FillInMesh();
   for (int v = 0; v < mesh.numv; ++v) mesh.V(v)->SetFlag(MN_USER);
-  double t1 = Now();
   CutAlong(mesh, ContextAxis(ext, Point3(1, 0, 0)), ext.min.x, size.x, p.segx);
   CutAlong(mesh, ContextAxis(ext, Point3(0, 1, 0)), ext.min.y, size.y, p.segy);
   CutAlong(mesh, ContextAxis(ext, Point3(0, 0, 1)), ext.min.z, size.z, p.segz);
-  double t2 = Now();
   CollapseShortEdges(mesh);
-  double t3 = Now();
   DissolveTwoEdgeVertices(mesh);
-  double t4 = Now();
   mesh.CollapseDeadStructs();
   ClearMeshSelection(mesh);
-  double t5 = Now();
-  std::fprintf(stderr, "prep %.1f cuts %.1f short %.1f dissolve %.1f collapse %.1f\n", t1-t0, t2-t1, t3-t2, t4-t3, t5-t4);
 }
