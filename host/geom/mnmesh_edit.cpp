@@ -276,9 +276,13 @@ static bool UniteNearVertices(const MNMesh& m, const std::vector<char>& candidat
 }
 
 // Each group of united vertices becomes its root, at the group's mean. Faces lose the corners
-// that fold onto their neighbour and die below three; edges are rebuilt, keeping the flags of
-// the old edges whose ends survive (through their roots).
+// that fold onto their neighbour and die below three. A filled-in mesh keeps its edges: a
+// folded corner takes the collapsed edge that led to it, dying faces leave their edges, and
+// the two open edges a dead sliver leaves between the same vertices become one again (their
+// flags joined). Anything this does not mend (folds into non-manifold fans) fails the edge
+// check and the edges are rebuilt.
 void MNMesh::MergeVertexGroups(std::vector<int>& parent) {
+  const bool filled = GetFlag(MN_MESH_FILLED_IN);
   std::vector<Point3> sum(static_cast<size_t>(numv), Point3(0.0f, 0.0f, 0.0f));
   std::vector<int> count(static_cast<size_t>(numv), 0);
   for (int i = 0; i < numv; ++i) {
@@ -291,14 +295,18 @@ void MNMesh::MergeVertexGroups(std::vector<int>& parent) {
     if (r != i) v[i].SetFlag(MN_DEAD);
     else if (count[i] > 1) v[i].p = sum[i] / float(count[i]);
   }
+  std::vector<int> dying;
   for (int ff = 0; ff < numf; ++ff) {
     MNFace& face = f[ff];
     if (face.GetFlag(MN_DEAD)) continue;
     for (int& x : face.vtx) x = FindRoot(parent, x);
+    // Corner j folds onto corner j + 1: both go with the edge between them (edg[j]), so
+    // every remaining edg[j] still leads from vtx[j] to the next corner, wrapping included.
     std::vector<int> repeat;
     for (int j = 0; j < face.deg; ++j)
-      if (face.vtx[j] == face.vtx[(j + 1) % face.deg]) repeat.push_back((j + 1) % face.deg);
+      if (face.vtx[j] == face.vtx[(j + 1) % face.deg]) repeat.push_back(j);
     if (repeat.empty()) continue;
+    if (face.edg.size() == face.vtx.size()) EraseCorners(face.edg, repeat);
     EraseCorners(face.vtx, repeat);
     face.deg = static_cast<int>(face.vtx.size());
     for (int mp = -NUM_HIDDENMAPS; mp < MNum(); ++mp) {
@@ -307,15 +315,59 @@ void MNMesh::MergeVertexGroups(std::vector<int>& parent) {
       EraseCorners(map->f[ff].tv, repeat);
       map->f[ff].deg = static_cast<int>(map->f[ff].tv.size());
     }
-    if (face.deg < 3) face.SetFlag(MN_DEAD);
+    if (face.deg < 3) {
+      face.SetFlag(MN_DEAD);
+      dying.push_back(ff);
+    }
   }
   for (MNEdge& ed : e) {
     ed.v1 = FindRoot(parent, ed.v1);
     ed.v2 = FindRoot(parent, ed.v2);
     if (ed.v1 == ed.v2) ed.SetFlag(MN_DEAD);
   }
+  if (filled) {
+    ReleaseEdgesOf(dying);
+    JoinOpenTwins();
+  }
   InvalidateTopoCache();
   FillInMesh();
+}
+
+// Dead faces no longer hold their edges; an edge left with no face dies.
+void MNMesh::ReleaseEdgesOf(const std::vector<int>& deadFaces) {
+  for (int ff : deadFaces) {
+    for (int x : f[ff].edg) {
+      if (!ValidIndex(x, nume)) continue;
+      MNEdge& ed = e[x];
+      ed.ReplaceFace(ff, -1);
+      if (ed.f1 < 0 && ed.f2 >= 0) ed.Invert();
+      if (ed.f1 < 0) ed.SetFlag(MN_DEAD);
+    }
+  }
+}
+
+// Two open edges running opposite ways between the same two vertices become one edge
+// between their faces.
+void MNMesh::JoinOpenTwins() {
+  std::vector<std::pair<uint64_t, int>> open;
+  for (int x = 0; x < nume; ++x) {
+    const MNEdge& ed = e[x];
+    if (ed.GetFlag(MN_DEAD) || ed.f2 >= 0) continue;
+    uint64_t key = (uint64_t(uint32_t(std::min(ed.v1, ed.v2))) << 32) | uint32_t(std::max(ed.v1, ed.v2));
+    open.emplace_back(key, x);
+  }
+  std::sort(open.begin(), open.end());
+  for (size_t k = 0, next = 0; k < open.size(); k = next) {
+    next = k + 1;
+    while (next < open.size() && open[next].first == open[k].first) ++next;
+    if (next - k != 2) continue;  // alone, or three and more: a rebuild decides
+    MNEdge &keep = e[open[k].second], &drop = e[open[k + 1].second];
+    if (keep.v1 != drop.v2 || keep.v2 != drop.v1 || keep.f1 == drop.f1) continue;
+    keep.f2 = drop.f1;
+    keep.SetFlag(drop.ExportFlags());
+    f[drop.f1].ReplaceEdge(open[k + 1].second, open[k].second);
+    drop.SetFlag(MN_DEAD);
+  }
 }
 
 bool MNMesh::WeldBorderVerts(float thresh, DWORD flag) {

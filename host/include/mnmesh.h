@@ -387,6 +387,8 @@ class MNMesh : public FlagUser, public IMNMeshUtilities8, public IMNMeshUtilitie
   void EnsureVertAdjacency();
   void DropVertAdjacency() { adjValid_ = false; }
   bool CornersNameTheirEdges(int ff) const;
+  void ReleaseEdgesOf(const std::vector<int>& deadFaces);
+  void JoinOpenTwins();
   void AdjRemove(std::vector<int>& list, int x);
   void AdjAdd(std::vector<int>& list, int x);
   bool SplitFlaggedEdges(DWORD edgeFlag, MNChamferData* mcd, int segments, int keepRow, bool open,

@@ -1,6 +1,10 @@
 // Triangle meshes and their conversions with poly meshes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <vector>
+
 #include <cmath>
 
 #include "fixtures.h"
@@ -207,6 +211,38 @@ TEST(MNMeshWeld, BorderVerticesWithinTheThresholdBecomeOne) {
 }  // namespace
 
 namespace {
+
+// Collapsing an edge of a closed triangle mesh kills the two triangles on it; the edges they
+// leave pair up again, so the surface stays closed without rebuilding its edges.
+TEST(MNMeshWeld, CollapsedSliversLeaveAClosedSurface) {
+  MNMesh box = MakeBox();
+  MNMesh m;
+  for (const MNVert& x : box.v) m.NewVert(x.p);
+  for (const MNFace& q : box.f) {
+    int a[3] = {q.vtx[0], q.vtx[1], q.vtx[2]}, b[3] = {q.vtx[0], q.vtx[2], q.vtx[3]};
+    m.NewFace(-1, 3, a);
+    m.NewFace(-1, 3, b);
+  }
+  m.FillInMesh();
+  ASSERT_EQ(m.nume, 18);
+  // Number the edges backwards, an order a rebuild (which goes face by face) never makes.
+  std::reverse(m.e.begin(), m.e.end());
+  for (MNFace& fc : m.f)
+    for (int& x : fc.edg) x = m.nume - 1 - x;
+  ASSERT_TRUE(m.EdgesMatchFaces());
+  const int far = m.FindEdgeFromVertToVert(1, 2);
+  int edge = m.FindEdgeFromVertToVert(4, 5);
+  ASSERT_GE(edge, 0);
+  m.e[edge].SetFlag(MN_USER);
+  ASSERT_TRUE(MNMeshUtilities(&m).CollapseEdges(MN_USER));
+  EXPECT_EQ(m.FindEdgeFromVertToVert(1, 2), far) << "edges away from the collapse keep their indices";
+  m.CollapseDeadStructs();
+  EXPECT_EQ(m.numv, 7);
+  EXPECT_EQ(m.numf, 10);
+  EXPECT_EQ(m.nume, 15);
+  EXPECT_TRUE(LinksConsistent(m));
+  EXPECT_TRUE(m.IsClosed());
+}
 
 TEST(MNMeshWeld, CollapseFlaggedEdgesAndWeldByThreshold) {
   // Two short edges in a row collapse into one vertex; the faces beside them lose a corner.
