@@ -338,20 +338,33 @@ void MNMesh::InvalidateGeomCache() {}
 
 // Removes every element flagged MN_DEAD and renumbers all references, the maps included.
 // Faces on dead or missing vertices die with them; edges left without a live face die too.
+// A mesh with nothing dead keeps its arrays as they are (only unused map vertices go).
 void MNMesh::CollapseDeadStructs() {
+  bool anyDead = false;
   for (MNFace& face : f) {
-    if (face.GetFlag(MN_DEAD)) continue;
+    if (face.GetFlag(MN_DEAD)) { anyDead = true; continue; }
     for (int vv : face.vtx)
-      if (!ValidIndex(vv, numv) || v[vv].GetFlag(MN_DEAD)) { face.SetFlag(MN_DEAD); break; }
+      if (!ValidIndex(vv, numv) || v[vv].GetFlag(MN_DEAD)) { face.SetFlag(MN_DEAD); anyDead = true; break; }
   }
   auto faceLive = [&](int ff) { return ValidIndex(ff, numf) && !f[ff].GetFlag(MN_DEAD); };
   for (MNEdge& ed : e) {
-    if (ed.GetFlag(MN_DEAD)) continue;
+    if (ed.GetFlag(MN_DEAD)) { anyDead = true; continue; }
     if (!faceLive(ed.f1)) ed.f1 = -1;
     if (!faceLive(ed.f2)) ed.f2 = -1;
     if (ed.f1 < 0 && ed.f2 >= 0) ed.Invert();
-    if (ed.f1 < 0) ed.SetFlag(MN_DEAD);
+    if (ed.f1 < 0) { ed.SetFlag(MN_DEAD); anyDead = true; }
   }
+  for (int i = 0; i < numv && !anyDead; ++i) anyDead = v[i].GetFlag(MN_DEAD);
+  if (anyDead) DropDeadElements();
+  for (int mp = -NUM_HIDDENMAPS; mp < MNum(); ++mp) {
+    MNMap* map = M(mp);
+    if (!map->GetFlag(MN_DEAD)) DropUnusedMapVerts(*map);
+  }
+  DropVertAdjacency();
+}
+
+// Compacts the vertex, edge and face arrays (and the maps' faces) over dead elements.
+void MNMesh::DropDeadElements() {
   std::vector<int> vmap(numv, -1), emap(nume, -1), fmap(numf, -1);
   int nv = 0, ne = 0, nf = 0;
   for (int i = 0; i < numv; ++i)
@@ -383,22 +396,30 @@ void MNMesh::CollapseDeadStructs() {
     for (int i = 0; i < numf && i < map->numf; ++i)
       if (fmap[i] >= 0) { if (mf != i) map->f[mf] = std::move(map->f[i]); ++mf; }
     map->setNumFaces(mf);
-    // Map vertices no live map face uses are dropped as well.
-    std::vector<int> tmap(map->numv, -1);
-    for (const MNMapFace& mfc : map->f)
-      for (int t : mfc.tv)
-        if (ValidIndex(t, map->numv)) tmap[t] = 0;
-    int nt = 0;
-    for (int t = 0; t < map->numv; ++t)
-      if (tmap[t] == 0) { tmap[t] = nt; map->v[nt++] = map->v[t]; }
-    map->setNumVerts(nt);
-    for (MNMapFace& mfc : map->f)
-      for (int& t : mfc.tv) t = ValidIndex(t, static_cast<int>(tmap.size())) ? std::max(0, tmap[t]) : 0;
   }
   v.resize(nv); e.resize(ne); f.resize(nf);
   numv = nv; nume = ne; numf = nf;
   if (!edgesIntact) ClearFlag(MN_MESH_FILLED_IN);
-  DropVertAdjacency();
+}
+
+// Map vertices no live map face uses are dropped; references to missing ones read vertex 0.
+void MNMesh::DropUnusedMapVerts(MNMap& map) {
+  std::vector<int> tmap(map.numv, -1);
+  bool bad = false;
+  for (const MNMapFace& mfc : map.f)
+    for (int t : mfc.tv) {
+      if (ValidIndex(t, map.numv)) tmap[t] = 0;
+      else bad = true;
+    }
+  int nt = 0;
+  for (int t = 0; t < map.numv; ++t)
+    if (tmap[t] == 0) tmap[t] = nt++;
+  if (nt == map.numv && !bad) return;  // every vertex used: nothing moves
+  for (int t = 0; t < map.numv; ++t)
+    if (tmap[t] >= 0) map.v[tmap[t]] = map.v[t];
+  map.setNumVerts(nt);
+  for (MNMapFace& mfc : map.f)
+    for (int& t : mfc.tv) t = ValidIndex(t, static_cast<int>(tmap.size())) ? std::max(0, tmap[t]) : 0;
 }
 
 bool MNMesh::IsClosed() {

@@ -388,6 +388,8 @@ class MNMesh : public FlagUser, public IMNMeshUtilities8, public IMNMeshUtilitie
   void DropVertAdjacency() { adjValid_ = false; }
   bool CornersNameTheirEdges(int ff) const;
   void ReleaseEdgesOf(const std::vector<int>& deadFaces);
+  void DropDeadElements();
+  void DropUnusedMapVerts(MNMap& map);
   void JoinOpenTwins();
   void AdjRemove(std::vector<int>& list, int x);
   void AdjAdd(std::vector<int>& list, int x);
