@@ -26,15 +26,15 @@ int FaceSide(const MNFace& fc, const std::vector<signed char>& side) {
   return plus == minus ? 0 : (plus ? 1 : -1);
 }
 
-// Corners from..to (inclusive, going round) of a corner list.
-MNCornerList CornerRun(const MNCornerList& list, int from, int to) {
+// Corners from..to (inclusive, going round) of a corner list of d corners, into out.
+void CornerRun(const std::vector<int>& list, int from, int to, std::vector<int>& scratch, MNCornerList& out) {
   const int d = static_cast<int>(list.size());
-  MNCornerList out;
+  scratch.clear();
   for (int j = from;; j = (j + 1) % d) {
-    out.push_back(list[j]);
+    scratch.push_back(list[j]);
     if (j == to) break;
   }
-  return out;
+  out.assign(scratch.begin(), scratch.end());
 }
 
 // The map vertex made on a split edge, so the face on its other side can share it.
@@ -173,13 +173,13 @@ class Slicer {
 
   // Corners where the outline passes from one side to the other; a run of corners on the
   // plane counts once, at its first corner.
-  std::vector<int> Crossings(const MNFace& fc) const {
-    std::vector<int> out;
+  void FindCrossings(const MNFace& fc, std::vector<int>& out) const {
+    out.clear();
     const int d = fc.deg;
     int start = -1;
     for (int j = 0; j < d; ++j)
       if (side_[fc.vtx[j]] != 0) { start = j; break; }
-    if (start < 0) return out;
+    if (start < 0) return;
     int last = side_[fc.vtx[start]];
     int runStart = -1;
     for (int k = 1; k <= d; ++k) {
@@ -193,26 +193,27 @@ class Slicer {
       runStart = -1;
       last = s;
     }
-    return out;
   }
 
+  // Cutting visits every face along the plane, so its lists live in the slicer and keep
+  // their room from one face to the next.
   void CutFace(int ff) {
     if (FaceSide(m_.f[ff], side_) != 0) return;
-    std::vector<int> crossing = Crossings(m_.f[ff]);
-    if (crossing.size() < 2 || crossing.size() % 2) return;
+    FindCrossings(m_.f[ff], crossing_);
+    if (crossing_.size() < 2 || crossing_.size() % 2) return;
     // Pair the crossings along the cut line; between consecutive pairs the line is inside.
     Point3 along = n_ ^ m_.GetFaceNormal(ff, true);
-    std::vector<int> verts;
-    for (int c : crossing) verts.push_back(m_.f[ff].vtx[c]);
-    std::sort(verts.begin(), verts.end(), [&](int a, int b) { return along % m_.v[a].p < along % m_.v[b].p; });
-    std::vector<int> pieces{ff};
-    for (size_t k = 0; k + 1 < verts.size(); k += 2) {
-      int a = verts[k], b = verts[k + 1];
-      for (int piece : pieces) {
+    cutVerts_.clear();
+    for (int c : crossing_) cutVerts_.push_back(m_.f[ff].vtx[c]);
+    std::sort(cutVerts_.begin(), cutVerts_.end(), [&](int a, int b) { return along % m_.v[a].p < along % m_.v[b].p; });
+    pieces_.assign(1, ff);
+    for (size_t k = 0; k + 1 < cutVerts_.size(); k += 2) {
+      int a = cutVerts_[k], b = cutVerts_[k + 1];
+      for (int piece : pieces_) {
         int ia = m_.f[piece].VertIndex(a), ib = m_.f[piece].VertIndex(b);
         if (ia < 0 || ib < 0) continue;
         int nf = SplitFace(piece, ia, ib);
-        if (nf >= 0) pieces.push_back(nf);
+        if (nf >= 0) pieces_.push_back(nf);
         break;
       }
     }
@@ -223,31 +224,32 @@ class Slicer {
   int SplitFace(int ff, int ia, int ib) {
     const int d = m_.f[ff].deg;
     if (ia == ib || (ia + 1) % d == ib || (ib + 1) % d == ia) return -1;
-    const MNCornerList vtx = m_.f[ff].vtx, edg = m_.f[ff].edg;
-    MNCornerList second = CornerRun(vtx, ib, ia);
+    vtx_.assign(m_.f[ff].vtx.begin(), m_.f[ff].vtx.end());
+    edg_.assign(m_.f[ff].edg.begin(), m_.f[ff].edg.end());
+    MNCornerList second;
+    CornerRun(vtx_, ib, ia, run_, second);
     int nf = m_.NewFace(ff, static_cast<int>(second.size()), second.data());
-    MNEdge chord(vtx[ib], vtx[ia], ff);
+    MNEdge chord(vtx_[ib], vtx_[ia], ff);
     chord.f2 = nf;
     chord.SetFlag(MN_SEL);
     m_.e.push_back(chord);
     int ce = m_.nume++;
-    chords_.push_back(ce);
     for (int mp = -NUM_HIDDENMAPS; mp < m_.MNum(); ++mp) {
       MNMap* map = m_.M(mp);
       if (map->GetFlag(MN_DEAD) || ff >= map->numf || map->f[ff].deg != d) continue;
-      const MNCornerList tv = map->f[ff].tv;
-      map->f[ff].tv = CornerRun(tv, ia, ib);
+      tv_.assign(map->f[ff].tv.begin(), map->f[ff].tv.end());
+      CornerRun(tv_, ia, ib, run_, map->f[ff].tv);
       map->f[ff].deg = static_cast<int>(map->f[ff].tv.size());
-      map->f[nf].tv = CornerRun(tv, ib, ia);
+      CornerRun(tv_, ib, ia, run_, map->f[nf].tv);
       map->f[nf].deg = static_cast<int>(map->f[nf].tv.size());
     }
     MNFace& fc = m_.f[ff];
-    fc.vtx = CornerRun(vtx, ia, ib);
+    CornerRun(vtx_, ia, ib, run_, fc.vtx);
     fc.deg = static_cast<int>(fc.vtx.size());
-    fc.edg = CornerRun(edg, ia, (ib + d - 1) % d);
+    CornerRun(edg_, ia, (ib + d - 1) % d, run_, fc.edg);
     fc.edg.push_back(ce);
     MNFace& nfc = m_.f[nf];
-    nfc.edg = CornerRun(edg, ib, (ia + d - 1) % d);
+    CornerRun(edg_, ib, (ia + d - 1) % d, run_, nfc.edg);
     nfc.edg.push_back(ce);
     for (size_t k = 0; k + 1 < nfc.edg.size(); ++k) {
       int x = nfc.edg[k];
@@ -335,7 +337,7 @@ class Slicer {
   int numf0_ = 0;
   std::vector<signed char> side_;
   std::vector<int> onCut_;
-  std::vector<int> chords_;
+  std::vector<int> crossing_, cutVerts_, pieces_, vtx_, edg_, tv_, run_;  // kept between faces
   std::array<std::vector<EdgeMapSplit>, MAX_MESHMAPS + NUM_HIDDENMAPS> mapSplits_;
 };
 
