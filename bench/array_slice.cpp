@@ -9,6 +9,15 @@
 
 namespace {
 
+// Bytes of the mesh's arrays (big polygons' heap corners aside): the size the array's
+// memory peak and write speed are judged against.
+double MeshMegabytes(const MNMesh& mm) {
+  double bytes = double(mm.numv) * sizeof(MNVert) + double(mm.nume) * sizeof(MNEdge) + double(mm.numf) * sizeof(MNFace);
+  for (int mp = -NUM_HIDDENMAPS; mp < mm.MNum(); ++mp)
+    if (mm.MapLive(mp)) bytes += double(mm.M(mp)->numv) * sizeof(UVVert) + double(mm.M(mp)->numf) * sizeof(MNMapFace);
+  return bytes / 1.0e6;
+}
+
 MNMesh Sphere(int segments) {
   PolyObject* obj = MakeSphereObject(10.0f, segments);
   MNMesh mm = obj->mm;
@@ -25,6 +34,7 @@ void BM_Array_Sphere20k(benchmark::State& state) {
   p.useGap = true;
   p.gapx = p.gapy = 1.0f;
   int faces = 0;
+  double megabytes = 0.0;
   for (auto _ : state) {
     // Freeing gigabytes of result is the caller's business, not the array's: untimed.
     state.PauseTiming();
@@ -32,12 +42,14 @@ void BM_Array_Sphere20k(benchmark::State& state) {
     state.ResumeTiming();
     ArrayMesh(*mm, Matrix3(), mm->getBoundingBox(), p);
     faces = mm->numf;
+    megabytes = MeshMegabytes(*mm);
     benchmark::DoNotOptimize(mm->numf);
     state.PauseTiming();
     mm.reset();
     state.ResumeTiming();
   }
   state.counters["faces_out"] = faces;
+  state.counters["out_MB"] = megabytes;
 }
 BENCHMARK(BM_Array_Sphere20k)->Args({1000, 1})->Args({100, 10})->Args({10, 1})->Unit(benchmark::kMillisecond);
 
@@ -45,12 +57,14 @@ BENCHMARK(BM_Array_Sphere20k)->Args({1000, 1})->Args({100, 10})->Args({10, 1})->
 void BM_Slice_Sphere100k_20cubed(benchmark::State& state) {
   MNMesh source = Sphere(448);  // 448 x 224 = 100,352 faces
   int faces = 0;
+  double megabytes = 0.0;
   for (auto _ : state) {
     state.PauseTiming();
     MNMesh mm = source;
     state.ResumeTiming();
     SliceGrid(mm, Matrix3(), mm.getBoundingBox(), SliceGridParams{20, 20, 20});
     faces = mm.numf;
+    megabytes = MeshMegabytes(mm);
     benchmark::DoNotOptimize(mm.numf);
     state.PauseTiming();
     mm.ClearAndFree();
@@ -58,6 +72,7 @@ void BM_Slice_Sphere100k_20cubed(benchmark::State& state) {
   }
   state.counters["faces_in"] = source.numf;
   state.counters["faces_out"] = faces;
+  state.counters["out_MB"] = megabytes;
 }
 BENCHMARK(BM_Slice_Sphere100k_20cubed)->Unit(benchmark::kMillisecond)->Iterations(10);
 
