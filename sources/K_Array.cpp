@@ -9,6 +9,10 @@
 #include "frame/poly_glue.h"
 #include "frame/ui_helpers.h"
 #include "iparamm2.h"
+#include "maxapi.h"
+#include "win/winbase.h"
+
+#include <cwchar>
 
 #define KARRAY_CLASS_ID Class_ID(0x21F028CD, 0x1F3F2B3D)
 
@@ -125,6 +129,21 @@ void KArray::BeginEditParams(IObjParam* ip, ULONG flags, Animatable* prev) {
     map->SetUserDlgProc(new KArrayDlgProc(this));
 }
 
+// A count typed one digit too long asks for tens of gigabytes; building it would take the
+// host down with it. Such an array leaves the object as it is and says why on the prompt line.
+static bool ArrayFitsInMemory(const MNMesh& mesh, const ArrayParams& p) {
+  MEMORYSTATUSEX status{};
+  status.dwLength = sizeof(status);
+  if (!GlobalMemoryStatusEx(&status)) return true;
+  const double needed = ArrayResultBytes(mesh, p.numx, p.numy);
+  if (needed <= 0.9 * double(status.ullAvailPhys)) return true;
+  wchar_t text[200];
+  std::swprintf(text, 200, L"K_Array: the array needs about %.0f MB, more than the %.0f MB of free memory; the object is left as it is.",
+                needed / 1.0e6, double(status.ullAvailPhys) / 1.0e6);
+  if (Interface* ip = GetCOREInterface()) ip->DisplayTempPrompt(text, 5000);
+  return false;
+}
+
 void KArray::ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, INode* node) {
   if (!pblock) return;
   Interval iv = FOREVER;
@@ -142,6 +161,6 @@ void KArray::ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, INode* n
   ArrayParams p;
   p.numx = numx, p.numy = numy, p.ofsx = ofsx, p.ofsy = ofsy, p.gapx = gapx, p.gapy = gapy;
   p.useGap = useGap != 0, p.human = human != 0;
-  ArrayMesh(target.poly->mm, *mc.tm, *mc.box, p);
+  if (ArrayFitsInMemory(target.poly->mm, p)) ArrayMesh(target.poly->mm, *mc.tm, *mc.box, p);
   FinishPolyModify(target, iv);
 }

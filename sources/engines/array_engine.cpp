@@ -10,6 +10,7 @@
 #include "engines/array_engine.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <deque>
@@ -229,7 +230,28 @@ bool RunFitsIndices(const MNMesh& mesh, int64_t copies) {
   return largest == 0 || copies <= INT_MAX / 2 / largest;
 }
 
+// Bytes of one copy of the mesh; a corner list past four corners has a heap block.
+double CopyBytes(const MNMesh& mesh) {
+  auto cornerBlock = [](int deg) {
+    return deg > MNCornerList::kInline ? double(std::bit_ceil(static_cast<unsigned>(deg))) * sizeof(int) + 16.0 : 0.0;
+  };
+  double bytes = double(mesh.numv) * sizeof(MNVert) + double(mesh.nume) * sizeof(MNEdge) + double(mesh.numf) * sizeof(MNFace);
+  for (const MNFace& face : mesh.f) bytes += 2.0 * cornerBlock(face.deg);
+  for (int mp = -NUM_HIDDENMAPS; mp < mesh.MNum(); ++mp) {
+    if (!mesh.MapLive(mp)) continue;
+    const MNMap& map = *mesh.M(mp);
+    bytes += double(map.numv) * sizeof(UVVert) + double(map.numf) * sizeof(MNMapFace);
+    for (const MNMapFace& face : map.f) bytes += cornerBlock(face.deg);
+  }
+  return bytes;
+}
+
 }  // namespace
+
+double ArrayResultBytes(const MNMesh& mesh, float numx, float numy) {
+  if (numx == 0.0f || numy == 0.0f) return 0.0;
+  return CopyBytes(mesh) * double(CopiesOf(numx)) * double(CopiesOf(numy));
+}
 
 bool ArrayMesh(MNMesh& mesh, const Matrix3& tm, const Box3& box, ArrayParams p) {
   if (p.numx == 0.0f || p.numy == 0.0f) {

@@ -17,3 +17,7 @@ struct ArrayParams {
 // filled in, compacted and has no selection flags set. Answers false, leaving the mesh
 // as it was, when the result would have more elements than a mesh can index.
 bool ArrayMesh(MNMesh& mesh, const Matrix3& tm, const Box3& box, ArrayParams p);
+
+// Bytes the array's result takes (vertices, edges, faces, map channels, big polygons'
+// corners), from the mesh and the two counts: what must be free before it is built.
+double ArrayResultBytes(const MNMesh& mesh, float numx, float numy);

@@ -63,3 +63,22 @@ DWORD GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize);
 // when a part does not fit its buffer (all buffers are then emptied).
 errno_t _splitpath_s(const char* path, char* drive, size_t driveSize, char* dir, size_t dirSize, char* fname,
                      size_t fnameSize, char* ext, size_t extSize);
+
+// Physical and page-file memory, in bytes, as the system reports it now. dwLength must
+// be sizeof(MEMORYSTATUSEX) (FALSE with ERROR_INVALID_PARAMETER otherwise). On this
+// platform ullAvailPhys is the memory the kernel can give without swapping out
+// (MemAvailable); the virtual figures describe the 64-bit address space.
+typedef ULONGLONG DWORDLONG;
+typedef struct _MEMORYSTATUSEX {
+  DWORD dwLength;
+  DWORD dwMemoryLoad;  // percent of physical memory in use
+  DWORDLONG ullTotalPhys;
+  DWORDLONG ullAvailPhys;
+  DWORDLONG ullTotalPageFile;
+  DWORDLONG ullAvailPageFile;
+  DWORDLONG ullTotalVirtual;
+  DWORDLONG ullAvailVirtual;
+  DWORDLONG ullAvailExtendedVirtual;
+} MEMORYSTATUSEX, *LPMEMORYSTATUSEX;
+
+BOOL GlobalMemoryStatusEx(LPMEMORYSTATUSEX lpBuffer);

@@ -215,3 +215,23 @@ TEST(HostInput, KeyStateAndForegroundAreSetByTheHost) {
 }
 
 }  // namespace
+
+#include "win/winbase.h"
+
+namespace {
+
+TEST(MemoryStatus, ReportsThisMachineAndChecksTheStructSize) {
+  MEMORYSTATUSEX status{};
+  EXPECT_FALSE(GlobalMemoryStatusEx(&status)) << "dwLength unset";
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_FALSE(GlobalMemoryStatusEx(nullptr));
+  status.dwLength = sizeof(status);
+  ASSERT_TRUE(GlobalMemoryStatusEx(&status));
+  EXPECT_GT(status.ullTotalPhys, 0u);
+  EXPECT_GT(status.ullAvailPhys, 0u);
+  EXPECT_LE(status.ullAvailPhys, status.ullTotalPhys);
+  EXPECT_LE(status.dwMemoryLoad, 100u);
+  EXPECT_GE(status.ullTotalPageFile, status.ullTotalPhys);
+}
+
+}  // namespace

@@ -191,6 +191,35 @@ TEST(ArrayEngine, CountsBeyondWhatAMeshCanIndexLeaveItAlone) {
   EXPECT_EQ(mm.numv, verts);
 }
 
+// The bytes the array asks to have free track what it builds, big polygons included.
+TEST(ArrayEngine, ResultBytesFollowTheResult) {
+  struct Case {
+    const char* name;
+    PolyObject* (*make)();
+    float numx, numy;
+  };
+  const Case cases[] = {
+      {"box 2.5 x 2", [] { return MakeBoxObject(2, 4, 1, 2, 2, 2); }, 2.5f, 2.0f},
+      {"cylinder with 18-sided caps, 7 copies", [] { return MakeCylinderObject(2, 5, 18, 2); }, 7.0f, 1.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PolyObject* obj = c.make();
+    MNMesh mm = obj->mm;
+    obj->DeleteMe();
+    const double estimate = ArrayResultBytes(mm, c.numx, c.numy);
+    ArrayParams p;
+    p.numx = c.numx, p.numy = c.numy;
+    ASSERT_TRUE(ArrayMesh(mm, Matrix3(), mm.getBoundingBox(), p));
+    double built = double(mm.numv) * sizeof(MNVert) + double(mm.nume) * sizeof(MNEdge) + double(mm.numf) * sizeof(MNFace);
+    for (int mp = -NUM_HIDDENMAPS; mp < mm.MNum(); ++mp)
+      if (mm.MapLive(mp)) built += double(mm.M(mp)->numv) * sizeof(UVVert) + double(mm.M(mp)->numf) * sizeof(MNMapFace);
+    EXPECT_GE(estimate, built);
+    EXPECT_LE(estimate, 1.6 * built);
+  }
+  EXPECT_EQ(ArrayResultBytes(UnitBox(), 0.0f, 3.0f), 0.0);
+}
+
 struct SliceCase {
   const char* name;
   SliceGridParams p;
@@ -283,6 +312,27 @@ TEST(ArrayModifier, WithoutContextTheObjectPassesThrough) {
     poly->DeleteMe();
     mod->DeleteMe();
   }
+}
+
+// A thousand by a thousand spheres still index (a billion edges) but would need some eighty
+// gigabytes: the modifier leaves the sphere alone, without trying, instead of letting the
+// host run out of memory.
+TEST(ArrayModifier, AnArrayBiggerThanFreeMemoryLeavesTheObjectAlone) {
+  Modifier* mod = NewModifier(1);
+  mod->GetParamBlock(0)->SetValue(0, 0, 1000.0f);  // numx
+  mod->GetParamBlock(0)->SetValue(1, 0, 1000.0f);  // numy
+  PolyObject* poly = MakeSphereObject(10.0f, 32);
+  const int faces = poly->mm.numf;
+  ObjectState os(poly);
+  Matrix3 tm;
+  Box3 box = poly->mm.getBoundingBox();
+  ModContext mc(&tm, &box, nullptr);
+  mod->ModifyObject(0, mc, &os, nullptr);
+  ASSERT_TRUE(os.obj->IsSubClassOf(polyObjectClassID));
+  EXPECT_EQ(static_cast<PolyObject*>(os.obj)->mm.numf, faces);
+  if (os.obj != poly) os.obj->DeleteMe();
+  poly->DeleteMe();
+  mod->DeleteMe();
 }
 
 TEST(ArrayModifier, ShapesPassThrough) {
