@@ -44,7 +44,6 @@ struct EdgeMapSplit {
 
 class Slicer {
  public:
-
   Slicer(MNMesh& m, Point3 n, float offset, float thresh, bool flaggedOnly, DWORD faceFlags)
       : m_(m), n_(n), offset_(offset), thresh_(std::max(0.0f, thresh)), flaggedOnly_(flaggedOnly), faceFlags_(faceFlags) {}
 
