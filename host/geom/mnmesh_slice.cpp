@@ -13,8 +13,6 @@
 
 namespace {
 
-int SignOf(float d, float thresh) { return d > thresh ? 1 : (d < -thresh ? -1 : 0); }
-
 // Which side of the plane a face lies on once cut: 1, -1, or 0 for a face in the plane or one
 // that still straddles it.
 int FaceSide(const MNFace& fc, const std::vector<signed char>& side) {
@@ -76,7 +74,12 @@ class Slicer {
     side_.resize(static_cast<size_t>(n));
     const MNVert* verts = m_.v.data();
     signed char* side = side_.data();
-    for (int i = 0; i < n; ++i) side[i] = static_cast<signed char>(SignOf(n_ % verts[i].p - offset_, thresh_));
+    const Point3 normal = n_;
+    const float offset = offset_, thresh = thresh_;
+    for (int i = 0; i < n; ++i) {
+      const float d = normal % verts[i].p - offset;
+      side[i] = static_cast<signed char>(int(d > thresh) - int(d < -thresh));
+    }
   }
 
   // Edges whose ends lie on both sides. Faces around vertices that lie on the plane may be
@@ -85,16 +88,18 @@ class Slicer {
   std::vector<int> CrossedEdges() {
     const MNEdge* edges = m_.e.data();
     const signed char* side = side_.data();
-    std::vector<int> crossed;
-    for (int ee = 0; ee < m_.nume; ++ee) {
+    const int n = m_.nume;
+    std::vector<int> crossed, touching;
+    for (int ee = 0; ee < n; ++ee) {
       const MNEdge& ed = edges[ee];
       const int s1 = side[ed.v1], s2 = side[ed.v2];
-      if (s1 + s2 == 0 && s1 != 0) {
-        if (!ed.GetFlag(MN_DEAD)) crossed.push_back(ee);
-      } else if ((s1 == 0 || s2 == 0) && !ed.GetFlag(MN_DEAD)) {
-        onCut_.push_back(ed.f1);
-        if (ed.f2 >= 0) onCut_.push_back(ed.f2);
-      }
+      if (s1 * s2 > 0) continue;  // both ends on one side: most edges leave here
+      if (ed.GetFlag(MN_DEAD)) continue;
+      (s1 * s2 < 0 ? crossed : touching).push_back(ee);
+    }
+    for (int ee : touching) {
+      onCut_.push_back(edges[ee].f1);
+      if (edges[ee].f2 >= 0) onCut_.push_back(edges[ee].f2);
     }
     return crossed;
   }
