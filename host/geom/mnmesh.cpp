@@ -262,8 +262,9 @@ bool MNMesh::CornersNameTheirEdges(int ff) const {
 // Builds the edges from the faces in one pass: each corner looks for an edge already made
 // between its two vertices among the (few) edges bucketed at the lower vertex. Flags of the
 // edges that existed before carry over to the rebuilt edge between the same vertices.
-// An edge list that still matches the faces is kept as it is: rebuilding it would give the
-// same edges, and on meshes of millions of faces the rebuild is the slowest step of an edit.
+// An edge list that still matches the faces is kept as it is: a rebuild would give the same
+// edges (numbered face by face, at most in another order), and on meshes of millions of
+// faces the rebuild is the slowest step of an edit.
 void MNMesh::FillInMesh() {
   if (GetFlag(MN_MESH_FILLED_IN)) return;
   if (EdgesMatchFaces()) {
