@@ -1,29 +1,17 @@
 // Caps over the closed lines of a shape: a constrained Delaunay triangulation
 // of the lines in their common plane, keeping the triangles an odd number of
 // lines deep (inside an outline, outside its holes, inside islands).
-#include <CGAL/Constrained_Delaunay_triangulation_2.h>
-#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
-#include <CGAL/Triangulation_face_base_with_info_2.h>
-#include <CGAL/Triangulation_vertex_base_with_info_2.h>
-
 #include <cmath>
-#include <list>
 #include <vector>
 
+#include "cdt_nesting.h"
 #include "mesh.h"
 #include "polyshp.h"
 
 namespace {
 
-typedef CGAL::Exact_predicates_inexact_constructions_kernel K;
-struct FaceDepth {
-  int nesting = -1;
-};
-typedef CGAL::Triangulation_vertex_base_with_info_2<int, K> Vb;
-typedef CGAL::Triangulation_face_base_with_info_2<FaceDepth, K> Fbb;
-typedef CGAL::Constrained_triangulation_face_base_2<K, Fbb> Fb;
-typedef CGAL::Triangulation_data_structure_2<Vb, Fb> Tds;
-typedef CGAL::Constrained_Delaunay_triangulation_2<K, Tds, CGAL::Exact_predicates_tag> Cdt;
+using cdt_nesting::Cdt;
+using cdt_nesting::K;
 
 bool Usable(const PolyLine& line) { return line.IsClosed() && line.numPts >= 3; }
 
@@ -68,34 +56,6 @@ bool PlaneAxes(const PolyShape& shape, double u[3], double v[3]) {
   return true;
 }
 
-void MarkNesting(Cdt& cdt) {
-  std::list<Cdt::Edge> border;
-  auto flood = [&](Cdt::Face_handle start, int level) {
-    if (start->info().nesting != -1) return;
-    std::list<Cdt::Face_handle> queue{start};
-    while (!queue.empty()) {
-      Cdt::Face_handle fh = queue.front();
-      queue.pop_front();
-      if (fh->info().nesting != -1) continue;
-      fh->info().nesting = level;
-      for (int i = 0; i < 3; ++i) {
-        Cdt::Edge e(fh, i);
-        Cdt::Face_handle next = fh->neighbor(i);
-        if (next->info().nesting != -1) continue;
-        if (cdt.is_constrained(e)) border.push_back(e);
-        else queue.push_back(next);
-      }
-    }
-  };
-  flood(cdt.infinite_face(), 0);
-  while (!border.empty()) {
-    Cdt::Edge e = border.front();
-    border.pop_front();
-    Cdt::Face_handle next = e.first->neighbor(e.second);
-    if (next->info().nesting == -1) flood(next, e.first->info().nesting + 1);
-  }
-}
-
 }  // namespace
 
 int PolyShape::MakeCap(TimeValue, MeshCapInfo& capInfo, int) {
@@ -132,11 +92,11 @@ int PolyShape::MakeCap(TimeValue, MeshCapInfo& capInfo, int) {
   }
   // Crossing lines make new vertices that no line point stands for.
   if (cdt.number_of_vertices() != pointCount) return 0;
-  MarkNesting(cdt);
+  cdt_nesting::MarkNesting(cdt);
 
   for (const CapVert& cv : verts) capInfo.verts.Append(1, &cv);
   for (Cdt::Finite_faces_iterator f = cdt.finite_faces_begin(); f != cdt.finite_faces_end(); ++f) {
-    if (f->info().nesting % 2 != 1) continue;
+    if (!f->info().Inside()) continue;
     CapFace face;
     for (int k = 0; k < 3; ++k) {
       face.v[k] = f->vertex(k)->info();
