@@ -1,9 +1,13 @@
 // Running a command as a user would in a shell, for the tests that drive bvnhost.
 #pragma once
+#include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 struct HostRun {
@@ -29,3 +33,27 @@ inline HostRun Exec(const std::string& cmd) {
   r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return r;
 }
+
+// A test with its own folder, removed afterwards, that runs bvnhost scripts writing there.
+class HostScriptTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = std::filesystem::temp_directory_path() /
+          ("bvnhost_test_" + std::to_string(::getpid()) + "_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() + "_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+
+  HostRun Script(const std::string& text) {
+    std::filesystem::path file = dir / "script.ms";
+    std::ofstream(file) << text;
+    return Exec(std::string(BVN_BIN_DIR) + "/bvnhost --quiet " + Quote(file.string()) + " --out " + Quote(dir.string()));
+  }
+  HostRun Expr(const std::string& text) {
+    return Exec(std::string(BVN_BIN_DIR) + "/bvnhost --quiet -e " + Quote(text) + " --out " + Quote(dir.string()));
+  }
+
+  std::filesystem::path dir;
+};

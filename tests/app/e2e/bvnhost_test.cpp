@@ -16,25 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class BvnHost : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("bvnhost_test_" + std::to_string(::getpid()) + "_" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
-  HostRun Script(const std::string& text) {
-    fs::path file = dir / "script.ms";
-    std::ofstream(file) << text;
-    return Exec(std::string(BVN_BIN_DIR) + "/bvnhost --quiet " + Quote(file.string()) + " --out " + Quote(dir.string()));
-  }
-  HostRun Expr(const std::string& text) {
-    return Exec(std::string(BVN_BIN_DIR) + "/bvnhost --quiet -e " + Quote(text) + " --out " + Quote(dir.string()));
-  }
-  fs::path dir;
-};
+class BvnHost : public HostScriptTest {};
 
 TEST_F(BvnHost, ListsTheThirteenClasses) {
   HostRun r = Exec(std::string(BVN_BIN_DIR) + "/bvnhost --list-classes");

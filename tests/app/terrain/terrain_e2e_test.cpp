@@ -46,22 +46,7 @@ bool Near(const P3& a, const P3& b, double tol) {
   return std::fabs(a.x - b.x) < tol && std::fabs(a.y - b.y) < tol && std::fabs(a.z - b.z) < tol;
 }
 
-class TerrainE2E : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("bvnhost_terrain_" + std::to_string(::getpid()) + "_" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-  HostRun Script(const std::string& text) {
-    fs::path file = dir / "script.ms";
-    std::ofstream(file) << text;
-    return Exec(std::string(BVN_BIN_DIR) + "/bvnhost --quiet " + Quote(file.string()) + " --out " +
-                Quote(dir.string()));
-  }
-  fs::path dir;
-};
+class TerrainE2E : public HostScriptTest {};
 
 TEST_F(TerrainE2E, ContourSplinesBecomeATerrainThroughEveryContourPoint) {
   // Three nested square contours, one knot per corner.
