@@ -27,6 +27,14 @@
 #define IDS_K_DASHLINE                   23
 #define IDS_K_TERRAIN                    25
 #define IDS_K_SECTIONBOX                 26
+// Prompt-line reasons for an engine's failure (frame/status_prompt.cpp)
+#define IDS_STATUS_INVALID_PARAMETER     40
+#define IDS_STATUS_DEGENERATE_INPUT      41
+#define IDS_STATUS_TOO_LARGE             42
+#define IDS_STATUS_OUT_OF_MEMORY         43
+#define IDS_STATUS_CANCELLED             44
+#define IDS_STATUS_FILE_ERROR            45
+#define IDS_STATUS_FAILED                46
 
 // Rollout templates
 #define IDD_K_SLICE                      101
