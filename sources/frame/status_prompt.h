@@ -2,7 +2,7 @@
 // "<class name>: <reason from the string table> (<detail>)", in the host's language.
 #pragma once
 #include "engines/status.h"
-#include "maxtypes.h"
+#include "strclass.h"
 
 // Nothing is shown for a successful status.
 void ShowStatus(const MCHAR* className, const bvn::Status& status);
