@@ -192,13 +192,19 @@ TEST(ModuleResources, StringTableHoldsTheNamedEntriesInBothLanguages) {
   };
   const rc::Language& en = ModuleScript().languages.at(0x409);
   const rc::Language& zh = ModuleScript().languages.at(0x804);
-  EXPECT_EQ(en.strings, english);
   for (const auto& [id, text] : english) {
+    SCOPED_TRACE(id);
+    ASSERT_EQ(en.strings.count(id), 1u);
+    EXPECT_EQ(en.strings.at(id), text);
+  }
+  // Every entry, the named ones and the messages added since, exists in both languages.
+  for (const auto& [id, text] : en.strings) {
     SCOPED_TRACE(id);
     ASSERT_EQ(zh.strings.count(id), 1u);
     EXPECT_FALSE(zh.strings.at(id).empty());
     EXPECT_NE(zh.strings.at(id), text);
   }
+  EXPECT_EQ(zh.strings.size(), en.strings.size());
   EXPECT_EQ(zh.strings.size(), english.size());
 }
 
