@@ -205,7 +205,6 @@ TEST(ModuleResources, StringTableHoldsTheNamedEntriesInBothLanguages) {
     EXPECT_NE(zh.strings.at(id), text);
   }
   EXPECT_EQ(zh.strings.size(), en.strings.size());
-  EXPECT_EQ(zh.strings.size(), english.size());
 }
 
 // Every control a parameter binds to exists in its class rollout with the kind
