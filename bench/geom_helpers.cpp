@@ -1,6 +1,7 @@
 // Costs of the plug-in's poly-mesh helpers on grids of 10,000 and 100,000 faces:
-// splitting a mesh into elements (one element, and one element per 100 faces)
-// and turning many runs of edges into splines. Each should grow linearly.
+// splitting a mesh into elements (one element, and one element per 100 faces),
+// turning many runs of edges into splines, and extruding every other grid line
+// into ridges (10,000 and 100,000 edges). Each should grow linearly.
 #include <benchmark/benchmark.h>
 
 #include "util/geom_helpers.h"
@@ -56,8 +57,29 @@ void BM_EdgesToBezierShape_RowRuns(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 
+// Every other horizontal grid line raised into a ridge, as grooves over a whole
+// wall are; the argument is the number of edges extruded.
+void BM_ExtrudeEdgeSet_EveryOtherRow(benchmark::State& state) {
+  int faces = static_cast<int>(state.range(0)) * 2;
+  MNMesh grid = MakeStrips(faces, false);
+  BitArray lines(grid.nume);
+  for (int e = 0; e < grid.nume; ++e) {
+    Point3 a = grid.P(grid.e[e].v1), b = grid.P(grid.e[e].v2);
+    if (a.y == b.y && static_cast<int>(a.y) % 2 == 1) lines.Set(e);
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    MNMesh m = grid;
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(ExtrudeEdgeSet(m, lines, 0.1f, 0.2f));
+  }
+  state.counters["edges"] = static_cast<double>(lines.NumberSet());
+  state.SetComplexityN(state.range(0));
+}
+
 }  // namespace
 
+BENCHMARK(BM_ExtrudeEdgeSet_EveryOtherRow)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(BM_ElementFaceSets_OneElement)->Arg(10000)->Arg(100000)->Arg(300000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(BM_ElementFaceSets_StripsOf100)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EdgesToBezierShape_RowRuns)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);

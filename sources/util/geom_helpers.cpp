@@ -367,12 +367,32 @@ void ChamferEdgeSet(MNMesh& mesh, BitArray edges, float amount, int segments) {
 }
 
 // The cosine is clamped because rounding can push a dot product of unit
-// vectors past 1, where acos gives NaN.
+// vectors past 1, where acos gives NaN. An edge exactly along its extrusion
+// direction has no slant to make up for, so it keeps the plain height.
 float EdgeExtrusionMitreFactor(float cosine) {
   double c = std::clamp(double(cosine), -1.0, 1.0);
-  double sine = std::sqrt(1.0 - c * c);
-  return static_cast<float>(1.0 / std::max(sine, 1.0 / kEdgeExtrusionMitreLimit));
+  double sine = std::sin(std::acos(c));
+  if (c == 1.0 || c == -1.0 || sine <= 0.0) return 1.0f;
+  return static_cast<float>(1.0 / sine);
 }
+
+namespace {
+
+// The lowest-numbered edge of the set at each vertex (-1 where none), found in
+// one pass over the edges: asking per vertex would scan every edge each time.
+std::vector<int> LowestSetEdgeOfEachVert(const MNMesh& mesh, const BitArray& edges) {
+  std::vector<int> lowest(static_cast<size_t>(std::max(mesh.numv, 0)), -1);
+  int count = std::min(edges.GetSize(), mesh.nume);
+  for (int i = edges.FirstSet(); i >= 0 && i < count; i = edges.FirstSet(i + 1)) {
+    const MNEdge& e = mesh.e[i];
+    if (!Live(e)) continue;
+    for (int v : {e.v1, e.v2})
+      if (v >= 0 && v < mesh.numv && lowest[static_cast<size_t>(v)] < 0) lowest[static_cast<size_t>(v)] = i;
+  }
+  return lowest;
+}
+
+}  // namespace
 
 bool ExtrudeEdgeSet(MNMesh& mesh, BitArray edges, float width, float height) {
   EdgeSetToUserFlag(mesh, edges);
@@ -390,10 +410,10 @@ bool ExtrudeEdgeSet(MNMesh& mesh, BitArray edges, float width, float height) {
   // only old edges.
   edges.SetSize(mesh.nume, 1);
   int count = std::min(upDir.Count(), mesh.numv);
+  std::vector<int> lowestEdge = LowestSetEdgeOfEachVert(mesh, edges);
   std::vector<Point3> heightDelta(static_cast<size_t>(count), Point3(0.0f, 0.0f, 0.0f));
   for (int v = 0; v < count; ++v) {
-    BitArray around = EdgesOfVert(mesh, v) & edges;
-    int first = around.FirstSet();
+    int first = lowestEdge[static_cast<size_t>(v)];
     if (first < 0) continue;
     int other = mesh.e[first].OtherVert(v);
     Point3 dir = Normalize(mesh.P(v) - mesh.P(other));

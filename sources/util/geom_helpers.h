@@ -95,16 +95,14 @@ bool ExtrudeFaces(MNMesh& mesh, BitArray faces, float height, int type);
 // Chamfers the edges into segments rows of faces, moving by amount.
 void ChamferEdgeSet(MNMesh& mesh, BitArray edges, float amount, int segments);
 // Extrudes the edges into ridges: width across, height along the host's
-// extrusion direction with mitre compensation (bounded where an edge runs
-// nearly along that direction). False when the host's extrusion fails.
+// extrusion direction with mitre compensation (the height over the sine of the
+// angle between an edge and that direction). False when the host's extrusion
+// fails. Linear in the size of the mesh.
 bool ExtrudeEdgeSet(MNMesh& mesh, BitArray edges, float width, float height);
 
-// Largest mitre factor ExtrudeEdgeSet applies to the height: the factor grows as
-// 1/sin of the angle between an edge and the extrusion direction and would be
-// unbounded for an edge along it, so it is limited as a stroke's mitre is.
-constexpr float kEdgeExtrusionMitreLimit = 4.0f;
 // The factor for the cosine between an edge and its extrusion direction:
-// 1 / sin(acos(cosine)) with the cosine clamped into [-1, 1], at most the limit.
+// 1 / sin(acos(cosine)) with the cosine clamped into [-1, 1]. An edge exactly
+// along the direction (cosine ±1) gets 1: there is no slant to make up for.
 float EdgeExtrusionMitreFactor(float cosine);
 
 // ---- scene nodes ----

@@ -115,25 +115,30 @@ TEST(ChamferEdgeSet, SplitsTheEdgeIntoAStripOfTheAmount) {
   EXPECT_NEAR(high, 1.2f, 1e-5f);
 }
 
-TEST(ExtrudeEdgeSet, MitreFactorIsBounded) {
+TEST(ExtrudeEdgeSet, MitreFactorIsOneOverTheSine) {
   struct Case {
     float cosine, factor;
   };
+  auto over = [](double c) { return static_cast<float>(1.0 / std::sin(std::acos(c))); };
   const Case cases[] = {
       {0.0f, 1.0f},
       {0.5f, 1.0f / std::sqrt(0.75f)},
       {-0.5f, 1.0f / std::sqrt(0.75f)},
-      {1.0f, kEdgeExtrusionMitreLimit},    // edge along the direction
-      {-1.0f, kEdgeExtrusionMitreLimit},
-      {1.0000002f, kEdgeExtrusionMitreLimit},  // rounding past 1: no NaN
-      {0.999f, kEdgeExtrusionMitreLimit},
+      {0.99f, over(0.99f)},  // about 7.09: steep edges are not capped
+      {-0.99f, over(-0.99f)},
+      {0.999f, over(0.999f)},
+      {1.0f, 1.0f},  // edge along the direction: no slant to make up for
+      {-1.0f, 1.0f},
+      {1.0000002f, 1.0f},  // rounding past 1: no NaN
+      {-1.0000002f, 1.0f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cosine);
     float f = EdgeExtrusionMitreFactor(c.cosine);
     EXPECT_FALSE(std::isnan(f));
-    EXPECT_NEAR(f, c.factor, 1e-5f);
+    EXPECT_NEAR(f, c.factor, 1e-5f * c.factor);
   }
+  EXPECT_NEAR(EdgeExtrusionMitreFactor(0.99f), 7.0888f, 1e-3f);
 }
 
 }  // namespace
