@@ -91,8 +91,14 @@ int BitsOfType(int type) {
 // ---------------------------------------------------------------------------------------------
 // Bitmap
 
+namespace {
+// A 48-bit bitmap holds 16 bits a channel in memory although the depth table
+// writes it at 8; only the true 8-bit types round their samples.
+bool HoldsEightBitSamples(int type) { return type != BMM_TRUE_48 && BitsOfType(type) == 8; }
+}  // namespace
+
 Bitmap::Bitmap(int width, int height, int type, DWORD flags)
-    : width_(width), height_(height), type_(type), eightBit_(BitsOfType(type) == 8), flags_(flags),
+    : width_(width), height_(height), type_(type), eightBit_(HoldsEightBitSamples(type)), flags_(flags),
       pixels_(static_cast<size_t>(width) * static_cast<size_t>(height)) {}
 
 const BMM_Color_64* Bitmap::Row(int y) const {

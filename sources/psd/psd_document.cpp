@@ -88,10 +88,10 @@ psd::Status PsdDocument::AddLayer(const Bitmap& bitmap, const std::wstring& name
     layer.planes = planes.Spans();
     return document_.AddLayer(layer);
   }
-  // An 8-bit bitmap keeps its value in both bytes; deeper ones round down to the high byte.
-  const bool deepSource = PsdBitsOfBitmap(bitmap) != 8;
-  const auto planes = deepSource ? SplitChannels<uint8_t>(bitmap, [](WORD c) { return static_cast<uint8_t>(c >> 8); })
-                                 : SplitChannels<uint8_t>(bitmap, [](WORD c) { return static_cast<uint8_t>(c & 0xFF); });
+  // The high byte for every source: an 8-bit bitmap keeps its value in both bytes,
+  // while one the depth table calls 8 bits may hold 16 (48-bit bitmaps), whose low
+  // byte is noise.
+  const auto planes = SplitChannels<uint8_t>(bitmap, [](WORD c) { return static_cast<uint8_t>(c >> 8); });
   CompositeOver(planes.planes, bitmap.Width(), bitmap.Height(), 255.0f);
   layer.planes = planes.Spans();
   return document_.AddLayer(layer);

@@ -172,6 +172,9 @@ INSTANTIATE_TEST_SUITE_P(
         DepthCase{"doc8_bitmap8", 8, BMM_TRUE_32, Grey8(200, 255), {200, 200, 200, 255}, {200, 200, 200}},
         DepthCase{"doc8_bitmap16", 8, BMM_TRUE_64, BMM_Color_64(0x12FF, 0xAB00, 0xFFFF, 0x8080),
                   {0x12, 0xAB, 0xFF, 0x80}, {9, 85, 128}},
+        // A 48-bit bitmap counts as 8 bits by the depth table but holds 16: its high byte.
+        DepthCase{"doc8_bitmap48", 8, BMM_TRUE_48, BMM_Color_64(0x12FF, 0xAB00, 0xFFFF, 0xFF80),
+                  {0x12, 0xAB, 0xFF, 0xFF}, {0x12, 0xAB, 0xFF}},
         DepthCase{"doc16_bitmap8", 16, BMM_TRUE_32, Grey8(100, 255), {25700, 25700, 25700, 65535}, {25700, 25700, 25700}},
         DepthCase{"doc16_bitmap16", 16, BMM_TRUE_64, BMM_Color_64(1, 40000, 65535, 32768),
                   {1, 40000, 65535, 32768}, {0, 20000, 32768}},
