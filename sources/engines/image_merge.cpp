@@ -204,8 +204,10 @@ Bitmap* MergeBitmaps(const std::vector<const Bitmap*>& images, const MergeOption
   return out.release();
 }
 
-MergeResult MergeImageFiles(const std::vector<std::wstring>& inputs, const std::wstring& output,
-                            const MergeOptions& options) {
+namespace {
+
+MergeResult MergeAndWrite(const std::vector<std::wstring>& inputs, const std::wstring& output,
+                          const MergeOptions& options) {
   auto fail = [](std::string text) { return MergeResult{false, std::move(text)}; };
   if (inputs.empty()) return fail("no input images");
   if (options.joint < 0) return fail("joint: " + std::to_string(options.joint) + " is negative");
@@ -255,6 +257,21 @@ MergeResult MergeImageFiles(const std::vector<std::wstring>& inputs, const std::
     return fail("cannot write \"" + WideToUtf8(output) + "\": " + TheManager->LastError());
   }
   return {};
+}
+
+}  // namespace
+
+// Loading and joining run on several threads; what any of them throws has been
+// handed back to this one, and ends here as a failure: nothing was written yet.
+MergeResult MergeImageFiles(const std::vector<std::wstring>& inputs, const std::wstring& output,
+                            const MergeOptions& options) {
+  try {
+    return MergeAndWrite(inputs, output, options);
+  } catch (const std::bad_alloc&) {
+    return MergeResult{false, "out of memory"};
+  } catch (const std::exception& e) {
+    return MergeResult{false, e.what()};
+  }
 }
 
 }  // namespace bvn

@@ -10,6 +10,9 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -113,13 +116,28 @@ std::array<std::vector<uint8_t>, 4> CompressChannels(const std::array<std::span<
   };
   const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
   std::atomic<size_t> next{0};
+  // What a thread throws (an allocation failing, say) would end the process from
+  // that thread: each one keeps the first failure for the caller instead.
+  std::exception_ptr failure;
+  std::mutex failureLock;
   auto worker = [&] {
-    for (size_t c = next++; c < 4; c = next++) compressOne(c);
+    try {
+      for (size_t c = next++; c < 4; c = next++) compressOne(c);
+    } catch (...) {
+      std::lock_guard<std::mutex> hold(failureLock);
+      if (!failure) failure = std::current_exception();
+      next = 4;  // the others stop after their channel
+    }
   };
   std::vector<std::thread> pool;
-  for (unsigned t = 1; t < threads; ++t) pool.emplace_back(worker);
+  try {
+    for (unsigned t = 1; t < threads; ++t) pool.emplace_back(worker);
+  } catch (const std::system_error&) {
+    // No more threads to be had: the ones started and this one share the channels.
+  }
   worker();
   for (auto& t : pool) t.join();
+  if (failure) std::rethrow_exception(failure);
   return out;
 }
 
@@ -248,11 +266,15 @@ Status Document::AddLayer(const LayerInput& layer) {
   for (const auto& plane : layer.planes) {
     if (plane.size() != expected) return Status::Failure("AddLayer", "channel plane size does not match the bounds");
   }
-  CompressedLayer out{layer.codePageName, layer.unicodeName, b, CompressChannels(layer.planes, bits_ / 8, zipLevel_)};
-  for (const auto& c : out.channels) {
-    if (c.empty()) return Status::Failure("AddLayer", "zlib compression failed");
+  try {
+    CompressedLayer out{layer.codePageName, layer.unicodeName, b, CompressChannels(layer.planes, bits_ / 8, zipLevel_)};
+    for (const auto& c : out.channels) {
+      if (c.empty()) return Status::Failure("AddLayer", "zlib compression failed");
+    }
+    layers_.push_back(std::move(out));
+  } catch (const std::bad_alloc&) {
+    return Status::Failure("AddLayer", "out of memory while compressing the channels");
   }
-  layers_.push_back(std::move(out));
   return {};
 }
 

@@ -5,10 +5,12 @@
 // size and the deepest bitmap's bits per channel. An empty bitmap list and a file
 // that could not be written raise a runtime error rather than answer ok.
 #include <algorithm>
+#include <new>
 
 #include "maxscript/maxscript.h"
 #include "psd/psd_document.h"
 #include "script/merge_primitives.h"
+#include "util/text_utils.h"
 
 namespace {
 
@@ -18,6 +20,27 @@ struct LayerSource {
   Bitmap* bitmap;
   std::wstring name;
 };
+
+// The document holds every layer's compressed channels until it is written; a
+// failure on the way (memory running out in any of its threads included) leaves
+// no file behind and reaches the script as a runtime error.
+void WriteDocument(const std::wstring& file, const std::vector<LayerSource>& layers, uint32_t bits) {
+  psd::Status st;
+  try {
+    PsdDocument document(file, static_cast<uint32_t>(layers[0].bitmap->Width()),
+                         static_cast<uint32_t>(layers[0].bitmap->Height()), bits);
+    for (const LayerSource& layer : layers) {
+      st = document.AddLayer(*layer.bitmap, layer.name);
+      if (!st.ok) throw RuntimeError(_M("bvn.mergePsd: "), Utf8ToWide(st.Text().c_str()).c_str());
+    }
+    st = document.Write();
+  } catch (const std::bad_alloc&) {
+    throw RuntimeError(_M("bvn.mergePsd: out of memory; nothing was written"));
+  }
+  if (!st.ok) {
+    throw RuntimeError(_M("bvn.mergePsd: cannot write "), (L"\"" + file + L"\": " + Utf8ToWide(st.Text().c_str())).c_str());
+  }
+}
 
 }  // namespace
 
@@ -41,15 +64,6 @@ Value* mergePsd_cf(Value** arg_list, int count) {
     layers.push_back({bm, i < names->size ? std::wstring(names->data[i]->to_string()) : std::wstring(_M("Layer"))});
   }
 
-  PsdDocument document(file, static_cast<uint32_t>(layers[0].bitmap->Width()),
-                       static_cast<uint32_t>(layers[0].bitmap->Height()), bits);
-  for (const LayerSource& layer : layers) {
-    const psd::Status st = document.AddLayer(*layer.bitmap, layer.name);
-    if (!st.ok) throw RuntimeError(_M("bvn.mergePsd: "), utf8_to_wide(st.Text()).c_str());
-  }
-  const psd::Status st = document.Write();
-  if (!st.ok) {
-    throw RuntimeError(_M("bvn.mergePsd: cannot write "), (L"\"" + file + L"\": " + utf8_to_wide(st.Text())).c_str());
-  }
+  WriteDocument(file, layers, bits);
   return &ok;
 }
