@@ -88,14 +88,23 @@ void BezierShape::NewShape() {
   Sync();
 }
 
+// Appending publishes one more pointer instead of rebuilding the list, so a shape
+// built one spline at a time costs time linear in its splines.
 Spline3D* BezierShape::NewSpline(int itype, int dtype, int ptype) {
   owned_.push_back(std::make_unique<Spline3D>(itype, dtype, ptype));
-  Sync();
+  pointers_.push_back(owned_.back().get());
+  splineCount = static_cast<int>(owned_.size());
+  splines = pointers_.data();
   return owned_.back().get();
 }
 
 Spline3D* BezierShape::AddSpline(const Spline3D* spline) {
-  return InsertSpline(spline, splineCount);
+  if (!spline) return nullptr;
+  owned_.push_back(std::make_unique<Spline3D>(*spline));
+  pointers_.push_back(owned_.back().get());
+  splineCount = static_cast<int>(owned_.size());
+  splines = pointers_.data();
+  return owned_.back().get();
 }
 
 Spline3D* BezierShape::InsertSpline(const Spline3D* spline, int index) {

@@ -2,6 +2,7 @@
 // its length, evaluated with the length-normalised interpolation.
 #include "dash_pattern.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -50,13 +51,17 @@ void AddCornerKnot(Spline3D& piece, const Point3& p) {
 void AddPiece(BezierShape& out, const Spline3D& src, const std::vector<SharpKnot>& sharp,
               double start, double span, int segs, bool endOnLast) {
   Spline3D* piece = out.NewSpline(KTYPE_CORNER, KTYPE_BEZIER, PARM_UNIFORM);
+  // The sharp knots are in order along the spline: only those past the piece's
+  // start can fall inside it, so a spline of many corners is not scanned whole
+  // for every piece.
+  auto next = std::upper_bound(sharp.begin(), sharp.end(), start,
+                               [](double u, const SharpKnot& k) { return u < k.fraction; });
   for (int j = 0; j <= segs; ++j) {
     const double u = start + span * j / segs;
-    if (j > 0) {
-      const double uprev = start + span * (j - 1) / segs;
-      for (const SharpKnot& k : sharp)
-        if (uprev < k.fraction && k.fraction < u) AddCornerKnot(*piece, k.point);
-    }
+    if (j > 0)
+      for (; next != sharp.end() && next->fraction < u; ++next) AddCornerKnot(*piece, next->point);
+    // A sharp knot exactly at a position is that position's own knot.
+    while (next != sharp.end() && next->fraction <= u) ++next;
     Point3 p = src.InterpCurve3D(static_cast<float>(u), SPLINE_INTERP_NORMALIZED);
     if (endOnLast && j == segs) p = src.GetKnotPoint(src.KnotCount() - 1);
     AddCornerKnot(*piece, p);
@@ -88,7 +93,9 @@ Repeat FitRepeat(const DashParams& p, double length, bool closed, double period,
   return r;
 }
 
-void DashSpline(BezierShape& out, const Spline3D& src, const DashParams& p) {
+// Adds the dashes of src to out, or src itself when its pattern is too fine;
+// true when it dashed (what it added may then be cleaned up).
+bool DashSpline(BezierShape& out, const Spline3D& src, const DashParams& p) {
   const double length = src.SplineLength();
   const bool closed = src.Closed() != 0;
   const double period = p.dashDot ? p.dash + 2.0 * p.space + p.dot : p.dash + p.space;
@@ -97,9 +104,9 @@ void DashSpline(BezierShape& out, const Spline3D& src, const DashParams& p) {
   const double knotsPerRepeat = p.dashSegs + 1.0 + (p.dashDot ? p.dotSegs + 1.0 : 0.0);
   if (count * knotsPerRepeat > kMaxDashKnotsPerSpline) {
     out.AddSpline(&src);
-    return;
+    return false;
   }
-  if (!(length > 0.0)) return;
+  if (!(length > 0.0)) return true;
   const Repeat r = FitRepeat(p, length, closed, period, tail, count);
   const CornerRule rule = p.dashDot ? CornerRule::TypedCorners : CornerRule::AnySharp;
   const std::vector<SharpKnot> dashCorners = SharpKnots(src, length, rule);
@@ -111,6 +118,7 @@ void DashSpline(BezierShape& out, const Spline3D& src, const DashParams& p) {
     if (!p.dashDot || (last && !closed)) continue;
     AddPiece(out, src, dotCorners, u0 + r.dotOffset, r.dot, p.dotSegs, false);
   }
+  return true;
 }
 
 }  // namespace
@@ -133,9 +141,12 @@ BezierShape DashedShape(const BezierShape& shape, const DashParams& params) {
 
   BezierShape out = shape;
   out.NewShape();
-  for (int i = 0; i < shape.SplineCount(); ++i) DashSpline(out, *shape.GetSpline(i), p);
-  if (p.optKnots)
-    for (int i = 0; i < out.SplineCount(); ++i) RemoveStraightKnots(*out.GetSpline(i));
+  for (int i = 0; i < shape.SplineCount(); ++i) {
+    const int first = out.SplineCount();
+    // A spline kept because its pattern is too fine stays exactly as it was.
+    if (DashSpline(out, *shape.GetSpline(i), p) && p.optKnots)
+      for (int d = first; d < out.SplineCount(); ++d) RemoveStraightKnots(*out.GetSpline(d));
+  }
   out.InvalidateGeomCache();
   out.UpdateSels();
   return out;

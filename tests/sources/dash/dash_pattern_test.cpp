@@ -105,6 +105,8 @@ TEST(DashPattern, DashesSpanningACornerTurnWithThePath) {
       {"corner", KTYPE_CORNER, P(10, 0, 0), P(10, 0, 0), true},
       {"bezier corner", KTYPE_BEZIER_CORNER, P(9, 0, 0), P(10, 1, 0), true},
       {"bezier with handles on the knot", KTYPE_BEZIER, P(10, 0, 0), P(10, 0, 0), true},
+      // A smooth knot rounds the path a little but is no corner of the dash.
+      {"smooth bezier", KTYPE_BEZIER, P(9.999f, 0, 0), P(10, 0.001f, 0), false},
   };
   for (const CornerCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -116,9 +118,9 @@ TEST(DashPattern, DashesSpanningACornerTurnWithThePath) {
     ASSERT_EQ(out.SplineCount(), 3);
     const std::vector<Point3> spanning = Knots(out, 1);
     ASSERT_EQ(spanning.size(), c.expectCorner ? 3u : 2u);
-    ExpectNear(spanning[0], P(7, 0, 0));
-    ExpectNear(spanning[1], P(10, 0, 0));
-    ExpectNear(spanning[2], P(10, 3, 0));
+    ExpectNear(spanning.front(), P(7, 0, 0), 0.01f);
+    if (c.expectCorner) ExpectNear(spanning[1], P(10, 0, 0));
+    ExpectNear(spanning.back(), P(10, 3, 0), 0.01f);
     EXPECT_EQ(Knots(out, 0).size(), 2u);
     EXPECT_EQ(Knots(out, 2).back(), P(10, 10, 0));
   }
@@ -145,6 +147,36 @@ TEST(DashPattern, DashDotCopiesOnlyTypedCornersAndStopsAfterTheLastDash) {
   ASSERT_EQ(dashDot.SplineCount(), 5);
   for (int i = 0; i < 5; ++i) EXPECT_EQ(Knots(dashDot, i).size(), 2u) << i;
   EXPECT_EQ(Knots(dashDot, 4).back(), P(10, 10, 0));
+}
+
+TEST(DashPattern, DashDotOnAClosedSquareTurnsDotsAtCorners) {
+  // Perimeter 40, period 1.2 + 0.6 + 1.6 + 0.6 = 4: ten dashes and ten dots, no
+  // stretch; the dots from 9.8 to 11.4 and from 29.8 to 31.4 hold a corner.
+  const BezierShape square =
+      ShapeOf(Polyline({P(0, 0, 0), P(10, 0, 0), P(10, 10, 0), P(0, 10, 0)}, true));
+  DashParams p;
+  p.dash = 1.2f;
+  p.space = 0.6f;
+  p.dot = 1.6f;
+  p.dashDot = true;
+  const BezierShape out = DashedShape(square, p);
+  ASSERT_EQ(out.SplineCount(), 20);
+  struct Dot {
+    int spline;
+    std::vector<Point3> knots;
+  };
+  const Dot dots[] = {
+      {1, {P(1.8f, 0, 0), P(3.4f, 0, 0)}},
+      {5, {P(9.8f, 0, 0), P(10, 0, 0), P(10, 1.4f, 0)}},
+      {15, {P(0.2f, 10, 0), P(0, 10, 0), P(0, 8.6f, 0)}},
+      {19, {P(0, 2.2f, 0), P(0, 0.6f, 0)}},  // the last dot of a closed spline is kept
+  };
+  for (const Dot& d : dots) {
+    SCOPED_TRACE(d.spline);
+    const std::vector<Point3> knots = Knots(out, d.spline);
+    ASSERT_EQ(knots.size(), d.knots.size());
+    for (size_t k = 0; k < knots.size(); ++k) ExpectNear(knots[k], d.knots[k]);
+  }
 }
 
 TEST(DashPattern, DashDotOnAStraightLine) {
@@ -223,6 +255,23 @@ TEST(DashPattern, APatternTooFineForTheSplineKeepsIt) {
   const BezierShape out = DashedShape(line, p);
   ASSERT_EQ(out.SplineCount(), 1);
   EXPECT_EQ(Knots(out, 0), Knots(line, 0));
+
+  // Kept exactly: a curved knot on the chord of its neighbours is not cleaned away.
+  Spline3D arc;
+  arc.AddKnot(SplineKnot(KTYPE_CORNER, LTYPE_CURVE, P(0, 0, 0), P(0, 0, 0), P(0, 0, 0)));
+  arc.AddKnot(SplineKnot(KTYPE_BEZIER, LTYPE_CURVE, P(5e6f, 0, 0), P(4e6f, 2e6f, 0), P(6e6f, -2e6f, 0)));
+  arc.AddKnot(SplineKnot(KTYPE_CORNER, LTYPE_CURVE, P(1e7f, 0, 0), P(1e7f, 0, 0), P(1e7f, 0, 0)));
+  const BezierShape curved = ShapeOf(arc);
+  const BezierShape kept = DashedShape(curved, p);
+  ASSERT_EQ(kept.SplineCount(), 1);
+  const Spline3D& k = *kept.GetSpline(0);
+  ASSERT_EQ(k.KnotCount(), 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(k.GetKnotType(i), arc.GetKnotType(i)) << i;
+    EXPECT_EQ(k.GetKnotPoint(i), arc.GetKnotPoint(i)) << i;
+    EXPECT_EQ(k.GetInVec(i), arc.GetInVec(i)) << i;
+    EXPECT_EQ(k.GetOutVec(i), arc.GetOutVec(i)) << i;
+  }
 }
 
 TEST(DashPattern, RemoveStraightKnots) {
