@@ -41,7 +41,7 @@ std::string JointProblem(const std::vector<int>& lengths, const MergeOptions& op
   if (options.joint < 0) return "joint: " + std::to_string(options.joint) + " is negative";
   const int n = static_cast<int>(lengths.size());
   for (int i = 0; i < n; ++i) {
-    if (lengths[i] - JointShrink(i, n, options.joint, options.mode) <= 0) {
+    if (int64_t{lengths[i]} - JointShrink(i, n, options.joint, options.mode) <= 0) {
       return "joint: " + std::to_string(options.joint) + " leaves no strip of " + nameOf(i) + " (" +
              std::to_string(lengths[i]) + (options.vertical ? " pixels high)" : " pixels wide)");
     }
@@ -133,9 +133,11 @@ std::vector<BitmapPtr> LoadAll(const std::vector<std::wstring>& files, std::stri
 
 }  // namespace
 
-int JointShrink(int i, int n, int joint, JointMode mode) {
+// In 64 bits: twice a joint near INT_MAX does not fit an int, and a wrapped
+// shrink would pass the strip check and send reads far past a row.
+int64_t JointShrink(int i, int n, int joint, JointMode mode) {
   if (mode == JointMode::Normal && (i == 0 || i == n - 1)) return joint;
-  return 2 * joint;
+  return 2 * int64_t{joint};
 }
 
 int JointStartOffset(int i, int joint, JointMode mode) {
@@ -170,7 +172,8 @@ Bitmap* MergeBitmaps(const std::vector<const Bitmap*>& images, const MergeOption
   int64_t totalAlong = 0;
   int maxAcross = 0;
   for (int i = 0; i < n; ++i) {
-    stripLength[i] = lengths[i] - JointShrink(i, n, options.joint, options.mode);
+    // JointProblem has checked that every strip is at least one pixel long.
+    stripLength[i] = static_cast<int>(lengths[i] - JointShrink(i, n, options.joint, options.mode));
     offset[i] = static_cast<int>(totalAlong);
     totalAlong += stripLength[i];
     maxAcross = std::max(maxAcross, Across(*images[i], vertical));

@@ -8,6 +8,7 @@
 #pragma once
 #include <bitmap.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -28,8 +29,8 @@ struct MergeResult {
   std::string error;  // names the file or the value at fault
 };
 
-// Pixels image i of n loses along the joining direction.
-int JointShrink(int i, int n, int joint, JointMode mode);
+// Pixels image i of n loses along the joining direction (up to twice the joint).
+int64_t JointShrink(int i, int n, int joint, JointMode mode);
 // First pixel along of image i that is kept.
 int JointStartOffset(int i, int joint, JointMode mode);
 // The neighbour's weight at seam position k (0 .. joint-1).
