@@ -49,21 +49,17 @@ fs::path OutputPath(const std::wstring& name) {
   return p.is_absolute() ? p : fs::path(g_outDir) / p;
 }
 
-// The node's evaluated geometry in world space, as triangles.
-std::unique_ptr<aiMesh> TriangleMeshOf(INode* node, TimeValue t) {
-  Object* obj = node->EvalWorldState(t).obj;
-  if (!obj || !obj->CanConvertToType(triObjectClassID) || obj->SuperClassID() != GEOMOBJECT_CLASS_ID) return nullptr;
-  Object* conv = obj->ConvertToType(t, triObjectClassID);
-  if (!conv) return nullptr;
-  Mesh& mesh = static_cast<TriObject*>(conv)->mesh;
-  Matrix3 tm = node->GetObjTMAfterWSM(t);
+// Faces of one node that show one material.
+struct MeshPart {
+  std::unique_ptr<aiMesh> mesh;
+  Mtl* mtl = nullptr;
+};
+
+// Triangles f of mesh (world space through tm) as one exported mesh.
+std::unique_ptr<aiMesh> TrianglesOf(Mesh& mesh, const Matrix3& tm, const std::vector<int>& faces) {
   auto out = std::make_unique<aiMesh>();
   out->mPrimitiveTypes = aiPrimitiveType_TRIANGLE;
-  out->mNumVertices = static_cast<unsigned>(mesh.getNumFaces() * 3);
-  if (out->mNumVertices == 0) {
-    if (conv != obj) conv->DeleteThis();
-    return nullptr;
-  }
+  out->mNumVertices = static_cast<unsigned>(faces.size() * 3);
   out->mVertices = new aiVector3D[out->mNumVertices];
   out->mNormals = new aiVector3D[out->mNumVertices];
   bool uvs = mesh.mapSupport(1) && mesh.getNumMapVerts(1) > 0;
@@ -71,18 +67,19 @@ std::unique_ptr<aiMesh> TriangleMeshOf(INode* node, TimeValue t) {
     out->mTextureCoords[0] = new aiVector3D[out->mNumVertices];
     out->mNumUVComponents[0] = 2;
   }
-  out->mNumFaces = static_cast<unsigned>(mesh.getNumFaces());
+  out->mNumFaces = static_cast<unsigned>(faces.size());
   out->mFaces = new aiFace[out->mNumFaces];
   // Corners are not shared: each face keeps its own normal and UVs (flat shading, exact seams).
-  for (int f = 0; f < mesh.getNumFaces(); ++f) {
+  for (size_t i = 0; i < faces.size(); ++i) {
+    int f = faces[i];
     Point3 p[3];
     for (int k = 0; k < 3; ++k) p[k] = tm.PointTransform(mesh.verts[mesh.faces[f].v[k]]);
     Point3 n = Normalize(CrossProd(p[1] - p[0], p[2] - p[0]));
-    aiFace& face = out->mFaces[f];
+    aiFace& face = out->mFaces[i];
     face.mNumIndices = 3;
     face.mIndices = new unsigned[3];
     for (int k = 0; k < 3; ++k) {
-      unsigned idx = static_cast<unsigned>(f * 3 + k);
+      unsigned idx = static_cast<unsigned>(i * 3 + k);
       face.mIndices[k] = idx;
       out->mVertices[idx] = aiVector3D(p[k].x, p[k].y, p[k].z);
       out->mNormals[idx] = aiVector3D(n.x, n.y, n.z);
@@ -93,9 +90,32 @@ std::unique_ptr<aiMesh> TriangleMeshOf(INode* node, TimeValue t) {
       }
     }
   }
-  out->mName = aiString(Narrow(node->GetName()));
-  if (conv != obj) conv->DeleteThis();
   return out;
+}
+
+// The node's evaluated geometry in world space, as triangles: one part per material the
+// faces show (a multi-material's slots are picked by the faces' ids, wrapping round).
+std::vector<MeshPart> TriangleMeshesOf(INode* node, TimeValue t) {
+  std::vector<MeshPart> parts;
+  Object* obj = node->EvalWorldState(t).obj;
+  if (!obj || !obj->CanConvertToType(triObjectClassID) || obj->SuperClassID() != GEOMOBJECT_CLASS_ID) return parts;
+  Object* conv = obj->ConvertToType(t, triObjectClassID);
+  if (!conv) return parts;
+  Mesh& mesh = static_cast<TriObject*>(conv)->mesh;
+  Mtl* mtl = node->GetMtl();
+  int slots = mtl ? mtl->NumSubMtls() : 0;
+  std::map<int, std::vector<int>> bySlot;
+  for (int f = 0; f < mesh.getNumFaces(); ++f) bySlot[slots > 0 ? mesh.faces[f].getMatID() % slots : 0].push_back(f);
+  Matrix3 tm = node->GetObjTMAfterWSM(t);
+  for (auto& [slot, faces] : bySlot) {
+    MeshPart part{TrianglesOf(mesh, tm, faces), slots > 0 ? mtl->GetSubMtl(slot) : mtl};
+    std::string name = Narrow(node->GetName());
+    if (bySlot.size() > 1) name += "_" + std::to_string(slot + 1);
+    part.mesh->mName = aiString(name);
+    parts.push_back(std::move(part));
+  }
+  if (conv != obj) conv->DeleteThis();
+  return parts;
 }
 
 // A shape as line segments sampled along each spline, in world space.
@@ -194,11 +214,13 @@ Value* ExportFileFn(Value** a, int c) {
   ExportMaterials materials;
   for (INode* node : HostSceneNodes()) {
     if (node->IsHidden()) continue;
-    auto m = TriangleMeshOf(node, t);
-    if (!m && linesOk) m = LineSetOf(node, t);
-    if (!m) continue;
-    m->mMaterialIndex = materials.IndexOf(node->GetMtl());
-    meshes.push_back(std::move(m));
+    std::vector<MeshPart> parts = TriangleMeshesOf(node, t);
+    if (parts.empty() && linesOk) parts.push_back({LineSetOf(node, t), node->GetMtl()});
+    for (MeshPart& part : parts) {
+      if (!part.mesh) continue;
+      part.mesh->mMaterialIndex = materials.IndexOf(part.mtl);
+      meshes.push_back(std::move(part.mesh));
+    }
   }
   auto scene = std::make_unique<aiScene>();
   scene->mRootNode = new aiNode("Scene Root");

@@ -484,7 +484,8 @@ Value* ClassOfFn(Value** a, int c) {
   if (a[0]->is_kind_of(class_tag(MAXNode))) return Name::intern(ObjectClassName(WorldObject(a[0]->to_node())));
   if (auto* r = dynamic_cast<RefTargValue*>(a[0])) {
     if (!r->target()) return &undefined;
-    if (r->target()->SuperClassID() == MATERIAL_CLASS_ID) return Name::intern(L"Standardmaterial");
+    if (r->target()->SuperClassID() == MATERIAL_CLASS_ID)
+      return Name::intern(r->target()->ClassID() == Class_ID(MULTI_CLASS_ID, 0) ? L"Multimaterial" : L"Standardmaterial");
     return Name::intern(ObjectClassName(static_cast<Object*>(r->target())));
   }
   return a[0]->tag();
