@@ -179,8 +179,10 @@ void Spline3D::ComputeBezPoints() const {
 }
 
 // Automatic knots take the direction from their previous to their next
-// neighbour, with each handle a third of the way to that neighbour; an open
-// end points its handles at its only neighbour.
+// neighbour, with each handle a third of the way to that neighbour. Corner knots
+// point each handle a third of the way along its own segment, so the handles
+// carry the directions in and out of the corner. An open end mirrors the handle
+// towards its only neighbour.
 void Spline3D::ComputeHandles() const {
   int n = KnotCount();
   handleIn_.assign(n, Point3());
@@ -194,11 +196,18 @@ void Spline3D::ComputeHandles() const {
       continue;
     }
     handleIn_[i] = handleOut_[i] = p;
-    if (k.Ktype() != KTYPE_AUTO || n < 2) continue;
+    if (n < 2) continue;
     bool hasPrev = closed_ || i > 0;
     bool hasNext = closed_ || i + 1 < n;
     Point3 prev = hasPrev ? knots_[(i + n - 1) % n].Knot() : p;
     Point3 next = hasNext ? knots_[(i + 1) % n].Knot() : p;
+    if (k.Ktype() == KTYPE_CORNER) {
+      Point3 in = hasPrev ? (prev - p) / 3.0f : (p - next) / 3.0f;
+      Point3 out = hasNext ? (next - p) / 3.0f : (p - prev) / 3.0f;
+      handleIn_[i] = p + in;
+      handleOut_[i] = p + out;
+      continue;
+    }
     Point3 dir = Normalize(next - prev);
     float inLength = (p - prev).Length() / 3.0f;
     float outLength = (next - p).Length() / 3.0f;

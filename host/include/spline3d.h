@@ -2,8 +2,9 @@
 //
 // A knot's handles are absolute positions, not offsets from the knot. What the
 // curve really uses depends on the knot type: automatic knots get handles
-// computed from their neighbours, corner knots have both handles on the knot,
-// Bezier and Bezier-corner knots use the handles as stored. A segment leaving a
+// computed from their neighbours, corner knots have each handle a third of the
+// way along its own segment (so the handles give the directions into and out of
+// the corner), Bezier and Bezier-corner knots use the handles as stored. A segment leaving a
 // knot of line type LTYPE_LINE is a straight line run at constant speed,
 // whatever the handles say.
 //

@@ -82,9 +82,10 @@ TEST(Spline3D, HandlesFollowKnotType) {
   s.AddKnot(Corner(Point3(0, 0, 0)));
   s.AddKnot(SplineKnot(KTYPE_CORNER, LTYPE_CURVE, p, in, out));
   s.AddKnot(Bezier(Point3(10, 5, 0), Point3(9, 5, 0), Point3(11, 5, 0)));
-  // A corner knot's stored handles are ignored: the curve turns on the knot.
-  EXPECT_EQ(s.GetInVec(1), p);
-  EXPECT_EQ(s.GetOutVec(1), p);
+  // A corner knot's stored handles are ignored: each points a third of the way along
+  // its own segment.
+  ExpectNear(s.GetInVec(1), p + (Point3(0, 0, 0) - p) / 3.0f, 1e-6f);
+  ExpectNear(s.GetOutVec(1), p + (Point3(10, 5, 0) - p) / 3.0f, 1e-6f);
   s.SetKnot(1, Bezier(p, in, out, KTYPE_BEZIER_CORNER));
   EXPECT_EQ(s.GetInVec(1), in);
   EXPECT_EQ(s.GetOutVec(1), out);
@@ -93,6 +94,33 @@ TEST(Spline3D, HandlesFollowKnotType) {
   Point3 dir = Normalize(Point3(10, 5, 0) - Point3(0, 0, 0));
   ExpectNear(Normalize(s.GetOutVec(1) - p), dir, 1e-6f);
   ExpectNear(Normalize(p - s.GetInVec(1)), dir, 1e-6f);
+}
+
+TEST(Spline3D, RectangleCornersCarryTheirSegmentDirections) {
+  // Corner records read the direction into a knot (knot - in handle) and out of it
+  // (out handle - knot); a closed rectangle turns left by a quarter at every corner.
+  const Point3 corners[] = {Point3(0, 0, 0), Point3(4, 0, 0), Point3(4, 2, 0), Point3(0, 2, 0)};
+  Spline3D s;
+  for (Point3 c : corners) s.AddKnot(SplineKnot(KTYPE_CORNER, LTYPE_LINE, c, c, c));
+  s.SetClosed();
+  for (int k = 0; k < 4; ++k) {
+    SCOPED_TRACE(k);
+    Point3 prev = corners[(k + 3) % 4], next = corners[(k + 1) % 4];
+    ExpectNear(s.GetInVec(k), corners[k] + (prev - corners[k]) / 3.0f, 1e-6f);
+    ExpectNear(s.GetOutVec(k), corners[k] + (next - corners[k]) / 3.0f, 1e-6f);
+    Point3 in = Normalize(s.GetKnotPoint(k) - s.GetInVec(k));
+    Point3 out = Normalize(s.GetOutVec(k) - s.GetKnotPoint(k));
+    EXPECT_NEAR(DotProd(in, out), 0.0f, 1e-6f);
+    EXPECT_GT(CrossProd(in, out).z, 0.0f);
+    // GetKnot hands out the same handles, so a copied knot typed Bezier keeps the corner.
+    EXPECT_EQ(s.GetKnot(k).OutVec(), s.GetOutVec(k));
+  }
+  // The curve between corners stays the straight side.
+  ExpectNear(s.InterpCurve3D(1.0f / 6.0f, PARAM_NORMALIZED), Point3(2, 0, 0), 1e-4f);
+  // An open end mirrors the handle of its only segment.
+  s.SetOpen();
+  ExpectNear(s.GetInVec(0), Point3(-4.0f / 3.0f, 0.0f, 0.0f), 1e-6f);
+  ExpectNear(s.GetOutVec(3), Point3(-4.0f / 3.0f, 2.0f, 0.0f), 1e-6f);
 }
 
 TEST(Spline3D, AutoKnotMadeBezierKeepsTheCurve) {
