@@ -132,7 +132,10 @@ TEST(BezierFit, ShortLinesAndPolylines) {
   EXPECT_TRUE(shape.GetSpline(1)->Closed());
   for (int k = 0; k < 3; ++k) {
     EXPECT_EQ(shape.GetSpline(1)->GetKnotType(k), KTYPE_CORNER);
-    EXPECT_EQ(shape.GetSpline(1)->GetInVec(k), shape.GetSpline(1)->GetKnotPoint(k));
+    // A corner's in handle points a third of the way back along its side.
+    const Spline3D& corner = *shape.GetSpline(1);
+    Point3 toPrev = corner.GetKnotPoint((k + 2) % 3) - corner.GetKnotPoint(k);
+    EXPECT_LT(Length(corner.GetRelInVec(k) - toPrev / 3.0f), 1e-5f);
   }
   EXPECT_EQ(FittedShape(lines, FitParams{}).steps, 6);
 }

@@ -159,7 +159,10 @@ TEST(EdgesToSpline, ChainsLoopsAndSeparateRuns) {
     for (int k = 0; k < s.KnotCount(); ++k) {
       EXPECT_EQ(s.GetKnotType(k), KTYPE_CORNER);
       EXPECT_EQ(s.GetLineType(k), LTYPE_LINE);
-      EXPECT_EQ(s.GetInVec(k), s.GetKnotPoint(k));
+      // A corner's out handle points a third of the way along its segment.
+      if (k + 1 < s.KnotCount()) {
+        EXPECT_LT(Length(s.GetRelOutVec(k) - (s.GetKnotPoint(k + 1) - s.GetKnotPoint(k)) / 3.0f), 1e-5f);
+      }
     }
     EXPECT_EQ(shape.segSel.polys, 1);  // selections follow the new spline
   }
