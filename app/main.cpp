@@ -2,6 +2,8 @@
 // scripts of the listener language from a file, from -e, or at a prompt.
 #include <unistd.h>
 
+#include <csignal>
+
 #include <CLI/CLI.hpp>
 #include <chrono>
 #include <clocale>
@@ -13,23 +15,18 @@
 #include <sstream>
 
 #include "app_session.h"
+#include "prompt.h"
 #include "listener/interpreter.h"
+#include "listener/lexer.h"
 #include "listener/parser.h"
 #include "maxapi.h"
 #include "plugapi.h"
+#include "win/process.h"
 #include "win/resources.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::wstring Widen(const std::string& s) {
-  std::wstring w(s.size() + 1, L'\0');
-  size_t n = std::mbstowcs(w.data(), s.c_str(), w.size());
-  if (n == static_cast<size_t>(-1)) return std::wstring(s.begin(), s.end());
-  w.resize(n);
-  return w;
-}
 
 std::string Narrow(const std::wstring& w) {
   std::string s(w.size() * 4 + 1, '\0');
@@ -104,35 +101,25 @@ class TerminalStream : public FileStream {
   }
 };
 
-int RunListenerPrompt(listener::Interpreter& in) {
-  std::string line;
-  std::printf("bvnhost listener - type an expression, or exit\n");
-  for (;;) {
-    std::printf("> ");
-    std::fflush(stdout);
-    if (!std::getline(std::cin, line) || line == "exit" || line == "quit") break;
-    // An open bracket, block, string or comment continues on the next line.
-    std::wstring source = Widen(line);
-    std::string more;
-    while (listener::NeedsMoreInput(source)) {
-      std::printf(". ");
-      std::fflush(stdout);
-      if (!std::getline(std::cin, more)) break;
-      source += L"\n" + Widen(more);
-    }
-    try {
-      Value* v = in.Evaluate(source);
-      TerminalStream out(stdout);
-      if (v) {
-        v->sprin1(&out);
-        out.puts(L"\n");
-      }
-    } catch (const listener::ScriptFailure& f) {
-      EndPromptLine();
-      std::fprintf(stderr, "%s\n", Narrow(f.message).c_str());
-    }
-  }
-  return 0;
+extern "C" void OnInterrupt(int) {
+  listener::Interpreter::RequestInterrupt();
+  HostSetKeyDown(VK_ESCAPE, true);  // a lock-free atomic store: safe in a handler
+}
+
+// Ctrl-C stops a running script at its next step and stands in for Escape held
+// down, which cancels a worker run. No SA_RESTART: the prompt's wait must wake up.
+void InstallInterruptHandler() {
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;
+  sigaction(SIGINT, &action, nullptr);
+}
+
+// Lets go of the Escape key an interrupt pressed, once its run has ended.
+void EndInterrupt() {
+  HostSetKeyDown(VK_ESCAPE, false);
+  listener::Interpreter::ClearInterrupt();
 }
 
 }  // namespace
@@ -190,7 +177,13 @@ int main(int argc, char** argv) {
   TerminalStream err(stderr);
   std::atexit(EndPromptLine);
 
-  if (!expr.empty()) return in.Run(Widen(expr), L"-e", &err) ? 0 : 1;
+  InstallInterruptHandler();
+  auto run = [&](const std::string& bytes, const std::wstring& name) {
+    bool good = in.Run(listener::DecodeScriptText(bytes), name, &err);
+    EndInterrupt();
+    return good ? 0 : 1;
+  };
+  if (!expr.empty()) return run(expr, L"-e");
   if (!script.empty()) {
     std::ifstream f(script, std::ios::binary);
     if (!f) {
@@ -199,10 +192,37 @@ int main(int argc, char** argv) {
     }
     std::stringstream ss;
     ss << f.rdbuf();
-    return in.Run(Widen(ss.str()), Widen(script), &err) ? 0 : 1;
+    return run(ss.str(), listener::DecodeScriptText(script));
   }
-  if (isatty(STDIN_FILENO)) return RunListenerPrompt(in);
+  if (isatty(STDIN_FILENO)) {
+    PromptHooks hooks;
+    hooks.needs_more = [](const std::wstring& entry) { return listener::NeedsMoreInput(entry); };
+    hooks.take_interrupt = [] {
+      bool pressed = listener::Interpreter::InterruptPending();
+      EndInterrupt();
+      return pressed;
+    };
+    hooks.run = [&](const std::wstring& source) {
+      listener::Interpreter::ClearInterrupt();
+      try {
+        Value* v = in.Evaluate(source);
+        if (v) {
+          v->sprin1(&out);
+          out.puts(L"\n");
+        }
+      } catch (const listener::ScriptFailure& f) {
+        EndPromptLine();
+        std::fprintf(stderr, "%s\n", Narrow(f.message).c_str());
+      } catch (const std::bad_alloc&) {
+        EndPromptLine();
+        std::fprintf(stderr, "-- Runtime error: out of memory\n");
+      }
+      std::fflush(stdout);
+      EndInterrupt();
+    };
+    return RunLinePrompt(hooks);
+  }
   std::stringstream ss;
   ss << std::cin.rdbuf();
-  return in.Run(Widen(ss.str()), L"stdin", &err) ? 0 : 1;
+  return run(ss.str(), L"stdin");
 }

@@ -2,8 +2,10 @@
 // The scene's functions (box, addModifier, classOf ...) come from the host's
 // global registry instead.
 #include <cmath>
+#include <limits>
 #include "listener/interpreter.h"
 #include "listener/lexer.h"
+#include "listener/script_values.h"
 
 namespace listener {
 namespace {
@@ -15,10 +17,19 @@ Array* ArrayArg(const MCHAR* fn, Value* v) {
   return static_cast<Array*>(v);
 }
 
-// format "x = %, y = %\n" x y: each % takes the next argument's display text.
+// The stream a to: keyword names, or out without one.
+CharStream* TargetStream(CharStream* out, const MCHAR* fn, Value** arg_list, int count) {
+  Value* to = _get_key_arg(arg_list, count, Name::intern(L"to"));
+  if (is_unsupplied(to)) return out;
+  if (!to->is_kind_of(&StringStream_class)) throw TypeError((std::wstring(fn) + L" to:").c_str(), to, &StringStream_class);
+  return &static_cast<StringStreamValue*>(to)->stream;
+}
+
+// format "x = %, y = %\n" x y [to:stream]: each % takes the next argument's display text.
 Value* Format(CharStream* out, Value** arg_list, int count) {
   int positional = _count_with_keys(arg_list, count);
   if (positional < 1) throw ArgCountError(L"format", 1, positional);
+  CharStream* target = TargetStream(out, L"format", arg_list, count);
   std::wstring text = arg_list[0]->to_string(), result;
   int next = 1;
   for (wchar_t c : text) {
@@ -31,14 +42,15 @@ Value* Format(CharStream* out, Value** arg_list, int count) {
       result += c;
     }
   }
-  out->puts(result.c_str());
+  target->puts(result.c_str());
   return &ok;
 }
 
 Value* Print(CharStream* out, Value** arg_list, int count) {
-  check_arg_count(print, 1, count);
-  arg_list[0]->sprin1(out);
-  out->puts(L"\n");
+  check_arg_count_with_keys(print, 1, count);
+  CharStream* target = TargetStream(out, L"print", arg_list, count);
+  arg_list[0]->sprin1(target);
+  target->puts(L"\n");
   return arg_list[0];
 }
 
@@ -99,30 +111,34 @@ Value* FloatFunction(Value** arg_list, int count, const MCHAR* name, double scal
 Value* Abs(Value** arg_list, int count) {
   check_arg_count(abs, 1, count);
   Value* v = arg_list[0];
-  if (is_integer(v)) {
-    int i = v->to_int();
-    if (i == std::numeric_limits<int>::min()) return new Integer64(-static_cast<int64_t>(i));
-    return new Integer(i < 0 ? -i : i);
+  if (IsIntegral(v)) {
+    int64_t i = v->to_int64();
+    if (i == std::numeric_limits<int64_t>::min()) throw RuntimeError(L"Integer overflow");
+    return IntegerValue(i < 0 ? -i : i);
   }
+  if (!is_number(v)) throw TypeError(L"abs", v, &Number_class);
   return new Float(std::fabs(v->to_float()));
 }
 
+// Whole numbers keep every digit; the sign follows the dividend, as fmod's does.
 Value* Mod(Value** arg_list, int count) {
   check_arg_count(mod, 2, count);
-  double b = arg_list[1]->to_double();
-  if (b == 0) throw RuntimeError(L"Divide by zero");
-  double r = std::fmod(arg_list[0]->to_double(), b);
-  if (is_integer(arg_list[0]) && is_integer(arg_list[1])) return new Integer(static_cast<int>(r));
-  return new Float(static_cast<float>(r));
+  Value *a = arg_list[0], *b = arg_list[1];
+  if (IsIntegral(a) && IsIntegral(b)) {
+    int64_t x = a->to_int64(), y = b->to_int64();
+    if (y == 0) throw RuntimeError(L"Divide by zero");
+    if (y == -1) return new Integer(0);
+    return IntegerValue(x % y);
+  }
+  double divisor = b->to_double();
+  if (divisor == 0) throw RuntimeError(L"Divide by zero");
+  return new Float(static_cast<float>(std::fmod(a->to_double(), divisor)));
 }
 
 }  // namespace
 
 void Interpreter::InstallBuiltins() {
-  auto add = [this](const wchar_t* name, NativeFunction::Body body) {
-    NativeFunction& f = builtins_storage_.emplace_back(name, std::move(body));
-    builtins_[lower_text(name)] = &f;
-  };
+  auto add = [this](const wchar_t* name, NativeFunction::Body body) { AddBuiltin(name, std::move(body)); };
   add(L"print", [this](Value** a, int n) { return Print(out_, a, n); });
   add(L"format", [this](Value** a, int n) { return Format(out_, a, n); });
   add(L"append", Append);
@@ -139,6 +155,14 @@ void Interpreter::InstallBuiltins() {
   add(L"tan", [](Value** a, int n) { return FloatFunction<std::tan>(a, n, L"tan", kDegToRad); });
   add(L"floor", [](Value** a, int n) { return FloatFunction<std::floor>(a, n, L"floor", 1.0); });
   add(L"ceil", [](Value** a, int n) { return FloatFunction<std::ceil>(a, n, L"ceil", 1.0); });
+  add(L"stringStream", [](Value** a, int n) -> Value* {
+    check_arg_count(stringStream, 1, n);
+    return new StringStreamValue(a[0]->to_string());
+  });
+  add(L"getCurrentException", [this](Value**, int n) -> Value* {
+    check_arg_count(getCurrentException, 0, n);
+    return new String(CurrentException());
+  });
 }
 
 }  // namespace listener

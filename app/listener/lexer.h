@@ -37,7 +37,35 @@ struct SyntaxError {
 // percent sign; everywhere else it reads as '%'.
 constexpr wchar_t kLiteralPercent = L'\uF025';
 
+// Reads tokens one at a time, so a script's tokens never all exist at once.
+// The source must outlive the lexer.
+class Lexer {
+ public:
+  explicit Lexer(const std::wstring& src) : src_(src) {}
+  // The next token; End at the end (and again on every later call). Throws SyntaxError.
+  Token Next();
+
+ private:
+  wchar_t Peek(size_t ahead) const { return pos_ + ahead < src_.size() ? src_[pos_ + ahead] : L'\0'; }
+  [[noreturn]] void Fail(const std::wstring& what);
+  bool SkipBlanksAndComments();
+  std::wstring Ident();
+  void Number(Token& t);
+  void String(Token& t);
+  void PathToken(Token& t);
+  void Punct(Token& t);
+
+  const std::wstring& src_;
+  size_t pos_ = 0;
+  int line_ = 1;
+  bool space_ = true;
+};
+
 // Splits source text into tokens, ending with one End token. Throws SyntaxError.
 std::vector<Token> Tokenize(const std::wstring& source);
+
+// Script bytes as text: UTF-8, with each byte that is not part of a valid sequence
+// read as U+FFFD, so that no byte (NUL included) ends the text early.
+std::wstring DecodeScriptText(const std::string& bytes);
 
 }  // namespace listener

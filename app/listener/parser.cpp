@@ -3,10 +3,38 @@
 // `print a + b` prints a, and `box width:(w * 2)` needs the parentheses.
 #include "listener/parser.h"
 
+#include <algorithm>
 #include <cwctype>
 #include <initializer_list>
 
 namespace listener {
+
+// Frees children through a work list; see the declaration.
+Node::~Node() {
+  if (kids.empty() && keys.empty() && !where_clause) return;
+  std::vector<NodePtr> work;
+  auto take = [&work](Node& n) {
+    for (NodePtr& k : n.kids)
+      if (k) work.push_back(std::move(k));
+    for (auto& kv : n.keys)
+      if (kv.second) work.push_back(std::move(kv.second));
+    if (n.where_clause) work.push_back(std::move(n.where_clause));
+    n.kids.clear();
+    n.keys.clear();
+  };
+  try {
+    take(*this);
+    while (!work.empty()) {
+      NodePtr n = std::move(work.back());
+      work.pop_back();
+      take(*n);
+    }  // n, now childless, is freed here
+  } catch (...) {
+    // Out of memory for the work list: the remaining subtrees free themselves
+    // recursively, which is safe for the shallow trees that fit in memory anyway.
+  }
+}
+
 namespace {
 
 bool SameWord(const std::wstring& a, const wchar_t* b) {
@@ -16,39 +44,46 @@ bool SameWord(const std::wstring& a, const wchar_t* b) {
   return i == a.size() && b[i] == 0;
 }
 
-const wchar_t* const kReserved[] = {L"if",    L"then",  L"else",  L"for",   L"in",     L"to",  L"by",
-                                    L"do",    L"while", L"collect", L"and", L"or",     L"not", L"as",
-                                    L"local", L"global", L"where"};
+const wchar_t* const kReserved[] = {
+    L"if",    L"then",   L"else",   L"for",      L"in",     L"to",       L"by",     L"do",    L"while",
+    L"collect", L"and",  L"or",     L"not",      L"as",     L"local",    L"global", L"where", L"fn",
+    L"function", L"mapped", L"struct", L"case",  L"of",     L"try",      L"catch",  L"throw", L"exit",
+    L"continue", L"return", L"with", L"at"};
 // Words of the full language that this subset does not read; naming them
 // beats a puzzling error further on.
-const wchar_t* const kUnsupported[] = {L"fn", L"function", L"mapped", L"struct", L"case", L"of", L"try",
-                                       L"catch", L"throw", L"exit", L"continue", L"return", L"with", L"at",
-                                       L"on", L"rollout", L"utility", L"plugin", L"animate", L"coordsys",
-                                       L"about", L"macroScript", L"persistent", L"rcmenu", L"tool"};
+const wchar_t* const kUnsupported[] = {L"rollout", L"utility",    L"plugin", L"about", L"macroScript",
+                                       L"persistent", L"rcmenu", L"tool",   L"attributes", L"parameters"};
 const wchar_t* const kConstants[] = {L"true", L"false", L"undefined", L"ok", L"unsupplied"};
 
-// Nesting deeper than this is refused rather than overflowing the stack.
-constexpr int kMaxNesting = 256;
+}  // namespace
 
-class Parser {
+class StatementReader::Impl {
  public:
-  explicit Parser(std::vector<Token> tokens) : t_(std::move(tokens)) {}
+  explicit Impl(const std::wstring& source) : lexer_(source) {}
 
-  NodePtr Program() {
-    auto block = Statements(nullptr);
-    if (Peek().kind != TokenKind::End) Fail(Peek(), L"<end of script>");
-    return block;
+  NodePtr NextStatement() {
+    SkipSeparators();
+    if (Peek().kind == TokenKind::End) return nullptr;
+    NodePtr e = Expr();
+    const Token& after = Peek();
+    if (after.kind != TokenKind::Newline && !IsPunct(after, L";") && after.kind != TokenKind::End)
+      Fail(after, L"<end of expression>");
+    return e;
   }
 
  private:
   // ---- token helpers ----
-  const Token& Peek(size_t ahead = 0) const {
-    size_t i = pos_ + ahead;
-    return i < t_.size() ? t_[i] : t_.back();
+  // References from Peek stay valid until the token is consumed by Next.
+  const Token& Peek(size_t ahead = 0) {
+    while (la_.size() <= ahead) {
+      if (!la_.empty() && la_.back().kind == TokenKind::End) return la_.back();
+      la_.push_back(lexer_.Next());
+    }
+    return la_[ahead];
   }
-  const Token& Next() {
-    const Token& t = Peek();
-    if (pos_ < t_.size() - 1) ++pos_;
+  Token Next() {
+    Token t = Peek();
+    if (t.kind != TokenKind::End) la_.pop_front();
     return t;
   }
   static bool IsPunct(const Token& t, const wchar_t* p) { return t.kind == TokenKind::Punct && t.text == p; }
@@ -81,6 +116,13 @@ class Parser {
   void SkipSeparators() {
     while (Peek().kind == TokenKind::Newline || IsPunct(Peek(), L";")) Next();
   }
+  // The first token after any new lines, without consuming them.
+  const Token& PeekPastNewlines(size_t* skipped) {
+    size_t k = 0;
+    while (Peek(k).kind == TokenKind::Newline) ++k;
+    *skipped = k;
+    return Peek(k);
+  }
 
   static std::wstring Describe(const Token& t) {
     switch (t.kind) {
@@ -101,27 +143,33 @@ class Parser {
   void ExpectWord(const wchar_t* w) {
     if (!AcceptWord(w)) Fail(Peek(), w);
   }
-  NodePtr Make(NodeKind k, const Token& at) { return std::make_unique<Node>(k, at.line); }
+  static NodePtr Make(NodeKind k, const Token& at) { return std::make_unique<Node>(k, at.line); }
 
   struct DepthGuard {
-    Parser& p;
-    explicit DepthGuard(Parser& parser) : p(parser) {
-      if (++p.depth_ > kMaxNesting) p.Fail(p.Peek(), L"less nesting (more than 256 levels)");
+    Impl& p;
+    explicit DepthGuard(Impl& parser) : p(parser) {
+      if (++p.depth_ > kMaxNesting) {
+        --p.depth_;
+        p.Fail(p.Peek(), L"less nesting (more than 256 levels)");
+      }
     }
     ~DepthGuard() { --p.depth_; }
   };
+  void CountChainLink(int& links) {
+    if (++links > kMaxChain) Fail(Peek(), L"a shorter expression (more than 100000 chained operators)");
+  }
 
   // ---- statements ----
-  // Expressions separated by new lines or ';' up to the closing token (nullptr: end of script).
+  // Expressions separated by new lines or ';' up to the closing token.
   NodePtr Statements(const wchar_t* closing) {
     auto block = Make(NodeKind::Block, Peek());
     while (true) {
       SkipSeparators();
-      if (Peek().kind == TokenKind::End || (closing && IsPunct(Peek(), closing))) break;
+      if (Peek().kind == TokenKind::End || IsPunct(Peek(), closing)) break;
       block->kids.push_back(Expr());
       const Token& after = Peek();
       bool separated = after.kind == TokenKind::Newline || IsPunct(after, L";") || after.kind == TokenKind::End ||
-                       (closing && IsPunct(after, closing));
+                       IsPunct(after, closing);
       if (!separated) Fail(after, L"<end of expression>");
     }
     return block;
@@ -130,11 +178,23 @@ class Parser {
   NodePtr Expr() {
     DepthGuard guard(*this);
     const Token& t = Peek();
-    if (IsWord(t, L"if")) return If();
-    if (IsWord(t, L"for")) return For();
-    if (IsWord(t, L"while")) return While();
-    if (IsWord(t, L"do")) return DoWhile();
-    if (IsWord(t, L"local") || IsWord(t, L"global")) return Declaration();
+    if (t.kind == TokenKind::Identifier) {
+      if (IsWord(t, L"if")) return If();
+      if (IsWord(t, L"for")) return For();
+      if (IsWord(t, L"while")) return While();
+      if (IsWord(t, L"do")) return DoWhile();
+      if (IsWord(t, L"local") || IsWord(t, L"global")) return Declaration();
+      if (IsWord(t, L"fn") || IsWord(t, L"function") || IsWord(t, L"mapped")) return Function();
+      if (IsWord(t, L"struct")) return Struct();
+      if (IsWord(t, L"try")) return Try();
+      if (IsWord(t, L"throw")) return Throw();
+      if (IsWord(t, L"return")) return Return();
+      if (IsWord(t, L"exit")) return Exit();
+      if (IsWord(t, L"continue")) return Make(NodeKind::Continue, Next());
+      if (IsWord(t, L"case")) return Case();
+      if (IsWord(t, L"with")) return With();
+      if (IsContextStart()) return ContextClause();
+    }
     return Assignment();
   }
 
@@ -145,22 +205,20 @@ class Parser {
     if (!AcceptWord(L"then") && !AcceptWord(L"do")) Fail(Peek(), L"then");
     SkipNewlines();
     node->kids.push_back(Expr());
-    size_t mark = pos_;
-    SkipNewlines();
-    if (AcceptWord(L"else")) {
+    size_t skipped;
+    if (IsWord(PeekPastNewlines(&skipped), L"else")) {
+      SkipNewlines();
+      Next();
       SkipNewlines();
       node->kids.push_back(Expr());
-    } else {
-      pos_ = mark;
     }
     return node;
   }
 
   NodePtr For() {
-    const Token& start = Next();
-    const Token& var = Next();
+    Token start = Next();
+    Token var = Next();
     if (var.kind != TokenKind::Identifier || IsReserved(var)) Fail(var, L"<loop variable name>");
-    std::wstring name = var.text;
     if (!AcceptWord(L"in") && !AcceptPunct(L"=")) Fail(Peek(), L"in");
     NodePtr first = Expr();
     NodePtr node;
@@ -173,7 +231,7 @@ class Parser {
       node = Make(NodeKind::ForIn, start);
       node->kids.push_back(std::move(first));
     }
-    node->text = name;
+    node->text = var.text;
     if (AcceptWord(L"where")) node->where_clause = Expr();
     SkipNewlines();
     if (AcceptWord(L"collect")) node->collect = true;
@@ -203,14 +261,30 @@ class Parser {
     return node;
   }
 
+  Token VariableName() {
+    Token name = Next();
+    if (name.kind != TokenKind::Identifier || IsReserved(name)) Fail(name, L"<variable name>");
+    return name;
+  }
+
   // local a = 1, b   /  global g
   NodePtr Declaration() {
-    const Token& kw = Next();
+    Token kw = Next();
     bool global = IsWord(kw, L"global");
     auto block = Make(NodeKind::Block, kw);
     do {
-      const Token& name = Next();
-      if (name.kind != TokenKind::Identifier || IsReserved(name)) Fail(name, L"<variable name>");
+      if (IsWord(Peek(), L"fn") || IsWord(Peek(), L"function") || IsWord(Peek(), L"mapped")) {
+        // local fn f x = ...: a function held by a variable of that scope.
+        NodePtr fn = Function();
+        auto decl = Make(NodeKind::Local, kw);
+        decl->text = fn->text;
+        decl->integer = global ? 1 : 0;
+        fn->integer |= 2;  // not also stored by the definition itself
+        decl->kids.push_back(std::move(fn));
+        block->kids.push_back(std::move(decl));
+        continue;
+      }
+      Token name = VariableName();
       auto decl = Make(NodeKind::Local, name);
       decl->text = name.text;
       decl->integer = global ? 1 : 0;
@@ -221,7 +295,232 @@ class Parser {
       block->kids.push_back(std::move(decl));
     } while (AcceptPunct(L","));
     if (block->kids.size() == 1) return std::move(block->kids[0]);
+    block->integer = 1;  // declarations share the enclosing scope
     return block;
+  }
+
+  // [mapped] fn name param... key:default... = body
+  NodePtr Function() {
+    bool mapped = AcceptWord(L"mapped");
+    Token kw = Next();
+    if (!IsWord(kw, L"fn") && !IsWord(kw, L"function")) Fail(kw, L"fn");
+    Token name = VariableName();
+    auto node = Make(NodeKind::FnDef, kw);
+    node->text = name.text;
+    node->integer = mapped ? 1 : 0;
+    while (!IsPunct(Peek(), L"=")) {
+      Token param = Next();
+      if (param.kind != TokenKind::Identifier || IsReserved(param)) Fail(param, L"<parameter name> or =");
+      if (IsPunct(Peek(), L":") && !Peek().space_before) {
+        Next();
+        NodePtr def;
+        if (!IsPunct(Peek(), L"=") && IsArgStart()) def = KeywordValue();
+        for (auto& kv : node->keys)
+          if (SameWord(kv.first, param.text.c_str())) Fail(param, L"a parameter name used once");
+        node->keys.emplace_back(param.text, std::move(def));
+      } else {
+        for (const std::wstring& p : node->names)
+          if (SameWord(p, param.text.c_str())) Fail(param, L"a parameter name used once");
+        node->names.push_back(param.text);
+      }
+    }
+    Next();  // '='
+    SkipNewlines();
+    node->kids.push_back(Expr());
+    return node;
+  }
+
+  // struct Name ( member, member = default, fn method ... = ..., on create do ... )
+  NodePtr Struct() {
+    Token kw = Next();
+    Token name = VariableName();
+    auto node = Make(NodeKind::StructDef, kw);
+    node->text = name.text;
+    SkipNewlines();
+    ExpectPunct(L"(");
+    while (true) {
+      SkipSeparators();
+      if (AcceptPunct(L")")) break;
+      if (AcceptWord(L"private") || AcceptWord(L"public")) continue;
+      if (IsWord(Peek(), L"fn") || IsWord(Peek(), L"function") || IsWord(Peek(), L"mapped")) {
+        node->kids.push_back(Function());
+      } else if (IsWord(Peek(), L"on")) {
+        Token on = Next();
+        Token event = Next();
+        if (!IsWord(event, L"create")) Fail(event, L"create (the only struct event)");
+        SkipNewlines();
+        ExpectWord(L"do");
+        SkipNewlines();
+        auto handler = Make(NodeKind::FnDef, on);
+        handler->text = L"on create";
+        handler->kids.push_back(Expr());
+        node->kids.push_back(std::move(handler));
+      } else {
+        Token member = VariableName();
+        NodePtr def;
+        if (AcceptPunct(L"=")) {
+          SkipNewlines();
+          def = Expr();
+        }
+        node->keys.emplace_back(member.text, std::move(def));
+      }
+      SkipNewlines();
+      if (AcceptPunct(L")")) break;
+      if (!AcceptPunct(L",")) Fail(Peek(), L", or )");
+    }
+    return node;
+  }
+
+  NodePtr Try() {
+    auto node = Make(NodeKind::Try, Next());
+    SkipNewlines();
+    node->kids.push_back(Expr());
+    SkipNewlines();
+    ExpectWord(L"catch");
+    SkipNewlines();
+    node->kids.push_back(Expr());
+    return node;
+  }
+
+  NodePtr Throw() {
+    auto node = Make(NodeKind::Throw, Next());
+    if (IsPunct(Peek(), L"(") && IsPunct(Peek(1), L")")) {  // throw(): the error being handled, again
+      Next();
+      Next();
+      return node;
+    }
+    while (IsArgStart()) node->kids.push_back(KeywordValue());
+    if (node->kids.empty() || node->kids.size() > 2) Fail(Peek(), L"throw <message> [<value>]");
+    return node;
+  }
+
+  bool AtExpressionEnd() {
+    const Token& t = Peek();
+    return t.kind == TokenKind::Newline || t.kind == TokenKind::End || IsPunct(t, L";") || IsPunct(t, L")") ||
+           IsWord(t, L"else") || IsWord(t, L"catch");
+  }
+
+  NodePtr Return() {
+    auto node = Make(NodeKind::Return, Next());
+    if (!AtExpressionEnd()) node->kids.push_back(Expr());
+    return node;
+  }
+
+  NodePtr Exit() {
+    auto node = Make(NodeKind::Exit, Next());
+    if (AcceptWord(L"with")) node->kids.push_back(Expr());
+    return node;
+  }
+
+  // case [subject] of ( label: value ... default: value )
+  NodePtr Case() {
+    auto node = Make(NodeKind::Case, Next());
+    if (!IsWord(Peek(), L"of")) node->where_clause = Expr();
+    SkipNewlines();
+    ExpectWord(L"of");
+    SkipNewlines();
+    ExpectPunct(L"(");
+    while (true) {
+      SkipSeparators();
+      if (AcceptPunct(L")")) break;
+      NodePtr label;
+      if (IsWord(Peek(), L"default") && IsPunct(Peek(1), L":")) label = Make(NodeKind::Default, Next());
+      else label = KeywordValue();
+      ExpectPunct(L":");
+      SkipNewlines();
+      node->kids.push_back(std::move(label));
+      node->kids.push_back(Expr());
+      const Token& after = Peek();
+      if (after.kind != TokenKind::Newline && !IsPunct(after, L";") && !IsPunct(after, L")"))
+        Fail(after, L"<end of case item>");
+    }
+    return node;
+  }
+
+  // ---- contexts: with undo off, redraw off (...), undo "label" on (...), at time t (...) ----
+  bool IsOnOff(const Token& t) {
+    return IsWord(t, L"on") || IsWord(t, L"off") || IsWord(t, L"true") || IsWord(t, L"false");
+  }
+  bool IsContextStart() {
+    const Token& t = Peek();
+    if (IsWord(t, L"at")) return true;
+    if (IsWord(t, L"in")) return IsWord(Peek(1), L"coordsys");
+    if (IsWord(t, L"undo") || IsWord(t, L"animate") || IsWord(t, L"redraw") || IsWord(t, L"quiet")) {
+      const Token& next = Peek(1);
+      if (IsOnOff(next)) return true;
+      return IsWord(t, L"undo") && next.kind == TokenKind::String && IsOnOff(Peek(2));
+    }
+    return false;
+  }
+
+  NodePtr With() {
+    Next();  // with
+    std::vector<NodePtr> clauses;
+    do {
+      SkipNewlines();
+      clauses.push_back(ContextHead(true));
+    } while (AcceptPunct(L","));
+    return ContextBody(std::move(clauses));
+  }
+
+  NodePtr ContextClause() {
+    std::vector<NodePtr> clauses;
+    clauses.push_back(ContextHead(false));
+    while (AcceptPunct(L",")) {
+      SkipNewlines();
+      clauses.push_back(ContextHead(true));
+    }
+    return ContextBody(std::move(clauses));
+  }
+
+  NodePtr ContextBody(std::vector<NodePtr> clauses) {
+    SkipNewlines();
+    NodePtr body = Expr();
+    for (auto it = clauses.rbegin(); it != clauses.rend(); ++it) {
+      (*it)->kids.push_back(std::move(body));
+      body = std::move(*it);
+    }
+    return body;
+  }
+
+  // One context without its body: kids[0] its argument where it has one.
+  NodePtr ContextHead(bool after_with) {
+    Token word = Next();
+    auto node = Make(NodeKind::Context, word);
+    if (IsWord(word, L"at")) {
+      ExpectWord(L"time");
+      node->text = L"time";
+      node->kids.push_back(KeywordValue());
+      return node;
+    }
+    bool in_coordsys = IsWord(word, L"in");
+    if (in_coordsys) ExpectWord(L"coordsys");
+    if (in_coordsys || IsWord(word, L"coordsys")) {
+      node->text = L"coordsys";
+      Token sys = Next();
+      if (!IsWord(sys, L"world") && !IsWord(sys, L"local") && !IsWord(sys, L"parent"))
+        Fail(sys, L"world, local or parent");
+      auto arg = Make(NodeKind::NameLit, sys);
+      arg->text = sys.text;
+      node->kids.push_back(std::move(arg));
+      return node;
+    }
+    for (const wchar_t* w : {L"undo", L"redraw", L"animate", L"quiet"}) {
+      if (!IsWord(word, w)) continue;
+      node->text = w;
+      if (node->text == L"undo" && Peek().kind == TokenKind::String) {
+        auto label = Make(NodeKind::String, Peek());
+        label->text = Next().text;
+        node->kids.push_back(std::move(label));
+      }
+      Token state = Next();
+      if (IsWord(state, L"on") || IsWord(state, L"true")) node->integer = 1;
+      else if (IsWord(state, L"off") || IsWord(state, L"false")) node->integer = 0;
+      else Fail(state, L"on or off");
+      return node;
+    }
+    Fail(word, after_with ? L"undo, redraw, animate, quiet, time or coordsys after with"
+                          : L"a context");
   }
 
   NodePtr Assignment() {
@@ -244,7 +543,9 @@ class Parser {
   // ---- operators, lowest precedence first ----
   NodePtr Or() {
     NodePtr l = And();
+    int links = 0;
     while (IsWord(Peek(), L"or")) {
+      CountChainLink(links);
       auto node = Make(NodeKind::Or, Next());
       SkipNewlines();
       node->kids.push_back(std::move(l));
@@ -255,7 +556,9 @@ class Parser {
   }
   NodePtr And() {
     NodePtr l = NotExpr();
+    int links = 0;
     while (IsWord(Peek(), L"and")) {
+      CountChainLink(links);
       auto node = Make(NodeKind::And, Next());
       SkipNewlines();
       node->kids.push_back(std::move(l));
@@ -274,10 +577,10 @@ class Parser {
   NodePtr Comparison() {
     NodePtr l = Additive();
     for (const wchar_t* p : {L"==", L"!=", L"<", L">", L"<=", L">="})
-      if (IsPunct(Peek(), p)) return BinaryTail(std::move(l), &Parser::Additive);
+      if (IsPunct(Peek(), p)) return BinaryTail(std::move(l), &Impl::Additive);
     return l;
   }
-  NodePtr BinaryTail(NodePtr l, NodePtr (Parser::*operand)()) {
+  NodePtr BinaryTail(NodePtr l, NodePtr (Impl::*operand)()) {
     auto node = Make(NodeKind::Binary, Peek());
     node->text = Next().text;
     SkipNewlines();
@@ -287,25 +590,35 @@ class Parser {
   }
   NodePtr Additive() {
     NodePtr l = Multiplicative();
-    while (IsPunct(Peek(), L"+") || IsPunct(Peek(), L"-")) l = BinaryTail(std::move(l), &Parser::Multiplicative);
+    int links = 0;
+    while (IsPunct(Peek(), L"+") || IsPunct(Peek(), L"-")) {
+      CountChainLink(links);
+      l = BinaryTail(std::move(l), &Impl::Multiplicative);
+    }
     return l;
   }
   NodePtr Multiplicative() {
     NodePtr l = Power();
-    while (IsPunct(Peek(), L"*") || IsPunct(Peek(), L"/")) l = BinaryTail(std::move(l), &Parser::Power);
+    int links = 0;
+    while (IsPunct(Peek(), L"*") || IsPunct(Peek(), L"/")) {
+      CountChainLink(links);
+      l = BinaryTail(std::move(l), &Impl::Power);
+    }
     return l;
   }
   NodePtr Power() {
     DepthGuard guard(*this);
     NodePtr l = AsExpr();
-    if (IsPunct(Peek(), L"^")) return BinaryTail(std::move(l), &Parser::Power);
+    if (IsPunct(Peek(), L"^")) return BinaryTail(std::move(l), &Impl::Power);
     return l;
   }
   NodePtr AsExpr() {
     NodePtr l = Unary();
+    int links = 0;
     while (IsWord(Peek(), L"as")) {
+      CountChainLink(links);
       auto node = Make(NodeKind::As, Next());
-      const Token& cls = Next();
+      Token cls = Next();
       if (cls.kind != TokenKind::Identifier) Fail(cls, L"<class name>");
       node->text = cls.text;
       node->kids.push_back(std::move(l));
@@ -322,10 +635,10 @@ class Parser {
   }
 
   // ---- calls and operands ----
-  bool IsKeywordArg() const {
+  bool IsKeywordArg() {
     return Peek().kind == TokenKind::Identifier && IsPunct(Peek(1), L":") && !Peek(1).space_before;
   }
-  bool IsArgStart() const {
+  bool IsArgStart() {
     const Token& t = Peek();
     switch (t.kind) {
       case TokenKind::Integer: case TokenKind::Float: case TokenKind::String:
@@ -335,7 +648,11 @@ class Parser {
       case TokenKind::Punct:
         // "f [1,2,3]" passes a point; "a[1]" indexes.
         // "f -1" passes a negative number; "a - 1" and "a-1" subtract.
-        if (t.text == L"-") return t.space_before && !Peek(1).space_before && Peek(1).kind != TokenKind::Newline;
+        if (t.text == L"-") {
+          bool spaced = t.space_before;
+          const Token& next = Peek(1);
+          return spaced && !next.space_before && next.kind != TokenKind::Newline;
+        }
         return t.text == L"(" || t.text == L"#(" || t.text == L"#{" || (t.text == L"[" && t.space_before);
       default: return false;
     }
@@ -370,17 +687,20 @@ class Parser {
 
   NodePtr Operand() {
     NodePtr node = Primary();
+    int links = 0;
     while (true) {
       const Token& t = Peek();
       if (IsPunct(t, L".")) {
+        CountChainLink(links);
         Next();
-        const Token& name = Next();
+        Token name = Next();
         if (name.kind != TokenKind::Identifier) Fail(name, L"<property name>");
         auto prop = Make(NodeKind::Property, name);
         prop->text = name.text;
         prop->kids.push_back(std::move(node));
         node = std::move(prop);
       } else if (IsPunct(t, L"[") && !t.space_before) {
+        CountChainLink(links);
         auto index = Make(NodeKind::Index, Next());
         SkipNewlines();
         index->kids.push_back(std::move(node));
@@ -389,6 +709,7 @@ class Parser {
         ExpectPunct(L"]");
         node = std::move(index);
       } else if (IsPunct(t, L"(") && !t.space_before && IsPunct(Peek(1), L")")) {
+        CountChainLink(links);
         auto call = Make(NodeKind::Call, Next());
         Next();
         call->kids.push_back(std::move(node));
@@ -403,28 +724,25 @@ class Parser {
     const Token& t = Peek();
     switch (t.kind) {
       case TokenKind::Integer: {
-        auto n = Make(NodeKind::Integer, Next());
-        n->integer = t.integer;
+        Token tok = Next();
+        auto n = Make(NodeKind::Integer, tok);
+        n->integer = tok.integer;
         return n;
       }
       case TokenKind::Float: {
-        auto n = Make(NodeKind::Float, Next());
-        n->number = t.number;
+        Token tok = Next();
+        auto n = Make(NodeKind::Float, tok);
+        n->number = tok.number;
         return n;
       }
-      case TokenKind::String: {
-        auto n = Make(NodeKind::String, Next());
-        n->text = t.text;
-        return n;
-      }
-      case TokenKind::NameLit: {
-        auto n = Make(NodeKind::NameLit, Next());
-        n->text = t.text;
-        return n;
-      }
+      case TokenKind::String:
+      case TokenKind::NameLit:
       case TokenKind::Path: {
-        auto n = Make(NodeKind::Path, Next());
-        n->text = t.text;
+        Token tok = Next();
+        NodeKind kind = tok.kind == TokenKind::String ? NodeKind::String
+                        : tok.kind == TokenKind::NameLit ? NodeKind::NameLit : NodeKind::Path;
+        auto n = Make(kind, tok);
+        n->text = std::move(tok.text);
         return n;
       }
       case TokenKind::Identifier: return Word();
@@ -453,8 +771,9 @@ class Parser {
     if (IsUnsupported(t))
       throw SyntaxError{L"-- Syntax error: \"" + t.text + L"\" is not part of the listener's language", t.line};
     if (IsReserved(t)) Fail(t, L"<factor>");
-    auto n = Make(NodeKind::Var, Next());
-    n->text = t.text;
+    Token tok = Next();
+    auto n = Make(NodeKind::Var, tok);
+    n->text = std::move(tok.text);
     return n;
   }
 
@@ -489,21 +808,36 @@ class Parser {
     return n;
   }
   NodePtr PointLiteral() {
-    const Token& open = Peek();
-    auto n = Make(NodeKind::PointLit, Next());
+    Token open = Next();
+    auto n = Make(NodeKind::PointLit, open);
     Items(n.get(), L"]", false);
     if (n->kids.size() != 2 && n->kids.size() != 3) Fail(open, L"[x,y] or [x,y,z]");
     return n;
   }
 
-  std::vector<Token> t_;
-  size_t pos_ = 0;
+  Lexer lexer_;
+  std::deque<Token> la_;  // tokens read ahead
   int depth_ = 0;
 };
 
-}  // namespace
+StatementReader::StatementReader(const std::wstring& source) : impl_(new Impl(source)) {}
+StatementReader::~StatementReader() { delete impl_; }
+NodePtr StatementReader::Next() { return impl_->NextStatement(); }
 
-NodePtr Parse(const std::wstring& source) { return Parser(Tokenize(source)).Program(); }
+void CheckNoNul(const std::wstring& source) {
+  size_t at = source.find(L'\0');
+  if (at == std::wstring::npos) return;
+  int line = 1 + static_cast<int>(std::count(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(at), L'\n'));
+  throw SyntaxError{L"-- Syntax error: NUL byte (\\0) in the script; a script is text", line};
+}
+
+NodePtr Parse(const std::wstring& source) {
+  CheckNoNul(source);
+  StatementReader reader(source);
+  auto block = std::make_unique<Node>(NodeKind::Block, 1);
+  while (NodePtr statement = reader.Next()) block->kids.push_back(std::move(statement));
+  return block;
+}
 
 bool NeedsMoreInput(const std::wstring& source) {
   try {

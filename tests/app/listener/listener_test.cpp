@@ -276,8 +276,8 @@ TEST_F(Listener, ErrorsNameTheirLineAndStopTheScript) {
       {L"5 6", L"1: -- Type error: Call needs function or class, got: 5"},
       {L"print #{0}", L"1: -- Runtime error: bit array items must be positive ranges, got: 0"},
       {L"print 99999999999999999999", L"1: -- Syntax error: number too large: 99999999999999999999"},
-      {L"fn twice x = x * 2", L"1: -- Syntax error: \"fn\" is not part of the listener's language"},
-      {L"x = 1\ntry (print x) catch ()", L"2: -- Syntax error: \"try\" is not part of the listener's language"},
+      {L"rollout r \"R\" ()", L"1: -- Syntax error: \"rollout\" is not part of the listener's language"},
+      {L"x = 1\nmacroScript m ()", L"2: -- Syntax error: \"macroScript\" is not part of the listener's language"},
       {L"print 1.2.3", L"1: -- Syntax error: at 1.2.., bad number"},
       {L"x = 5; print (x -1)", L"1: -- Type error: Call needs function or class, got: 5"},
       {L"x = 5; print (x - 1); print (x-1)", L"4\n4\n"});
