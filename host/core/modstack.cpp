@@ -107,3 +107,13 @@ IDerivedObject* GetOrCreateDerivedObject(INode* node) {
   node->SetObjectRef(derived);
   return derived;
 }
+
+void IDerivedObject::AppendModifier(Modifier* mod, const Matrix3& tm, const Box3& box, LocalModData* localData) {
+  Entry e;
+  e.tm = std::make_unique<Matrix3>(tm);
+  e.box = std::make_unique<Box3>(box);
+  e.mc = ModContext(e.tm.get(), e.box.get(), localData);
+  mods_.push_back(std::move(e));
+  mods_.back().mod = nullptr;
+  if (mod) ReplaceReference(NumModifiers(), mod);
+}

@@ -57,6 +57,11 @@ RefResult INode::NotifyRefChanged(const Interval&, ReferenceTarget*, PartID&, Re
   return REF_SUCCEED;
 }
 
+RefResult INode::MaybeAutoDelete() {
+  if (parent_ || isRoot_) return REF_FAIL;
+  return ReferenceTarget::MaybeAutoDelete();
+}
+
 void INode::SetName(const MCHAR* s) { name_ = s ? s : L""; }
 
 void INode::SetObjectRef(Object* o) {

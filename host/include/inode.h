@@ -23,6 +23,8 @@ class INode : public ReferenceTarget {
   void SetReference(int i, ReferenceTarget* r) override;
   RefResult NotifyRefChanged(const Interval&, ReferenceTarget* hTarget, PartID& partID,
                              RefMessage message, BOOL propagate) override;
+  // The scene owns its nodes: a node in the tree stays when the last reference to it goes.
+  RefResult MaybeAutoDelete() override;
 
   const MCHAR* GetName() { return name_.c_str(); }
   void SetName(const MCHAR* s);

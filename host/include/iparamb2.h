@@ -237,6 +237,13 @@ class IParamBlock2 : public ReferenceTarget {
   void ResetAll(BOOL updateUI = TRUE, BOOL callSetHandlers = TRUE);
   void Reset(ParamID id, int tabIndex = -1, BOOL updateUI = TRUE, BOOL callSetHandlers = TRUE);
 
+  // The values as the host keeps them in a scene file, by parameter id and type; node
+  // parameters are references, saved by the host with the others. Load sets the values as
+  // they were, without accessors, validators or notifications, and passes over ids and
+  // types the descriptor no longer has.
+  IOResult Save(ISave* isave) override;
+  IOResult Load(ILoad* iload) override;
+
   IParamMap2* GetMap(MapID map_id = 0) { return map_id == 0 ? map_ : nullptr; }
   void SetMap(IParamMap2* m, MapID map_id = 0) { if (map_id == 0) map_ = m; }
 

@@ -11,6 +11,7 @@
 
 #include "bitarray.h"
 #include "box3.h"
+#include "ioapi.h"
 #include "matrix3.h"
 #include "maxtypes.h"
 #include "mncommon.h"
@@ -374,6 +375,13 @@ class MNMesh : public FlagUser, public IMNMeshUtilities8, public IMNMeshUtilitie
   // flags cleared.
   void RebuildEdgesKeepingIndices(const std::vector<MNEdge>& oldEdges,
                                   const std::vector<std::pair<int, int>>& target);
+
+  // Saving and loading (chunk streams). Save writes the mesh as a run of chunks inside the
+  // caller's current chunk; Load reads such a run up to the end of that chunk. Load checks
+  // every count and index against the data and refuses (IO_ERROR) a mesh that does not hold
+  // together, leaving this mesh as it was.
+  IOResult Save(ISave* isave) const;
+  IOResult Load(ILoad* iload);
 
   // The extension interfaces above (the mesh implements them), or null.
   void* GetInterface(Interface_ID id);

@@ -32,6 +32,9 @@ class IDerivedObject : public Object {
   // Adds on top of the stack; the context box is the object's box as it reaches the modifier.
   void AddModifier(Modifier* mod, TimeValue t = 0);
   void DeleteModifier(int i);
+  // Puts a modifier on top with the context it had when it was saved, without evaluating
+  // the stack (scene loading). The context takes ownership of localData.
+  void AppendModifier(Modifier* mod, const Matrix3& tm, const Box3& box, LocalModData* localData);
   Object* GetObjRef() { return base_; }
 
  private:

@@ -153,6 +153,11 @@ class Modifier : public ReferenceTarget {
   virtual void NotifyInputChanged(const Interval& changeInt, PartID partID, RefMessage message,
                                   ModContext* mc) {}
   virtual BOOL DependOnTopology(ModContext& mc) { return FALSE; }
+  // The modifier's data kept per object it modifies, saved with the scene: SaveLocalData
+  // writes one context's data, LoadLocalData makes a new one from the file (leaving *pld
+  // null when there is nothing to keep).
+  virtual IOResult SaveLocalData(ISave* isave, LocalModData* ld) { return IO_OK; }
+  virtual IOResult LoadLocalData(ILoad* iload, LocalModData** pld) { return IO_OK; }
   virtual void BeginEditParams(IObjParam* ip, ULONG flags, Animatable* prev) {}
   virtual void EndEditParams(IObjParam* ip, ULONG flags, Animatable* next) {}
   virtual const MCHAR* GetObjectName(bool localized = true) const { return L""; }

@@ -3,6 +3,7 @@
 #include <map>
 #include <vector>
 #include "animtbl.h"
+#include "ioapi.h"
 
 typedef unsigned int RefMessage;
 typedef ULONGLONG PartID;
@@ -75,6 +76,12 @@ class ReferenceMaker : public Animatable {
 
   // Called by the reference system; plug-ins store the pointer.
   virtual void SetReference(int i, ReferenceTarget* rtarg) {}
+
+  // The maker's own data in a scene file. The host saves the references and parameter blocks
+  // itself, so a class writes only what it keeps outside them. Load runs after the references
+  // are set.
+  virtual IOResult Save(ISave* isave) { return IO_OK; }
+  virtual IOResult Load(ILoad* iload) { return IO_OK; }
 
  private:
   friend class ReferenceTarget;

@@ -75,3 +75,34 @@ TEST_F(NodeTest, PolyAndTriConvertBothWays) {
 }
 
 }  // namespace
+
+namespace {
+
+// Holds one reference, as a parameter block holds a picked node.
+class Holder : public ReferenceMaker {
+ public:
+  int NumRefs() override { return 1; }
+  ReferenceTarget* GetReference(int) override { return held; }
+  void SetReference(int, ReferenceTarget* r) override { held = r; }
+  ReferenceTarget* held = nullptr;
+};
+
+TEST_F(NodeTest, ANodeInTheSceneOutlivesTheLastReferenceToIt) {
+  INode* picked = CreateObjectNode(MakeBoxObject(1, 1, 1), L"Picked");
+  {
+    Holder h;
+    h.ReplaceReference(0, picked);
+    h.DeleteAllRefs();
+  }
+  ASSERT_EQ(HostSceneNodes().size(), 1u);
+  EXPECT_EQ(HostSceneNodes()[0]->GetName(), std::wstring(L"Picked"));
+  // Deleted from the scene while held, it goes once the holder lets go.
+  Holder h;
+  h.ReplaceReference(0, picked);
+  picked->Delete(0);
+  EXPECT_TRUE(HostSceneNodes().empty());
+  EXPECT_EQ(h.held, picked);
+  h.DeleteAllRefs();
+}
+
+}  // namespace
