@@ -3,12 +3,17 @@
 // object can match the curve's length or keep its own (times a stretch), be shifted
 // along and across the path, and is cut into segments first so that it bends smoothly.
 #include "frame/block_owner.h"
+#include "frame/carriers.h"
 #include "frame/class_desc.h"
 #include "frame/edit_params.h"
+#include "frame/poly_glue.h"
+#include "frame/status_prompt.h"
 #include "frame/ui_helpers.h"
 #include "inode.h"
 #include "iparamm2.h"
 #include "modstack.h"
+#include "splshape.h"
+#include "engines/path_bend.h"
 
 #define KPATHDEFORM_CLASS_ID Class_ID(0x1F050091, 0x57C13BA9)
 
@@ -18,13 +23,10 @@ enum { pb_path, pb_curve, pb_offset, pb_stretch, pb_match, pb_reverse, pb_segs, 
 // The host interface while the rollout is open.
 static IObjParam* kpathdeform_ip = nullptr;
 
+static const bvn::PathBendParams kPathDefaults;
+
 class KPathDeform : public BlockOwner<Modifier> {
  public:
-  INode* pathNode = nullptr;
-  int curve = 0, segs = 1;
-  float offset = 0.0f, stretch = 1.0f, offsetY = 0.0f;
-  int match = 0, reverse = 0, interpSeg = 0;
-
   KPathDeform();
   Class_ID ClassID() override { return KPATHDEFORM_CLASS_ID; }
   void GetClassName(MSTR& s, bool) const override { s = L"K_PathDeform"; }
@@ -89,30 +91,11 @@ class KPathDeformDlgProc : public ParamMap2UserDlgProc {
   }
 };
 
-// The scene nodes whose modifier stacks hold mod.
-static void CollectCarriers(INode* parent, Modifier* mod, std::vector<INode*>& carriers) {
-  for (int i = 0; i < parent->NumberOfChildren(); ++i) {
-    INode* child = parent->GetChildNode(i);
-    Object* ref = child->GetObjectRef();
-    if (ref && ref->SuperClassID() == GEN_DERIVOB_CLASS_ID) {
-      auto* stack = static_cast<IDerivedObject*>(ref);
-      for (int k = 0; k < stack->NumModifiers(); ++k)
-        if (stack->GetModifier(k) == mod) {
-          carriers.push_back(child);
-          break;
-        }
-    }
-    CollectCarriers(child, mod, carriers);
-  }
-}
-
 // A newly picked path takes the objects that carry the modifier onto it.
 static void MoveCarriersOntoPath(KPathDeform* mod, INode* path) {
   TimeValue now = GetCOREInterface()->GetTime();
-  std::vector<INode*> carriers;
-  CollectCarriers(GetCOREInterface()->GetRootNode(), mod, carriers);
   Matrix3 pathTM = path->GetNodeTM(now);
-  for (INode* carrier : carriers)
+  for (INode* carrier : NodesCarrying(mod))
     if (carrier != path) carrier->SetNodeTM(now, pathTM);
 }
 
@@ -151,35 +134,35 @@ static ParamBlockDesc2 kpathdeform_param_blk(
       p_accessor, &kpathdeform_accessor,
       p_end,
     pb_curve, _T("curve"), TYPE_INT, P_RESET_DEFAULT, 0,
-      p_default, 0,
+      p_default, kPathDefaults.curve,
       p_end,
     pb_offset, _T("offset"), TYPE_FLOAT, P_ANIMATABLE + P_RESET_DEFAULT, 0,
-      p_default, 0.0f, p_range, -10.0f, 10.0f,
+      p_default, kPathDefaults.offset, p_range, -10.0f, 10.0f,
       p_ui, TYPE_SPINNER, EDITTYPE_FLOAT, IDC_PATHDEFORM_OFFSETX_EDIT, IDC_PATHDEFORM_OFFSETX_SPIN, 0.01f,
       p_end,
     pb_stretch, _T("stretch"), TYPE_FLOAT, P_ANIMATABLE + P_RESET_DEFAULT, 0,
-      p_default, 1.0f, p_range, 0.0f, 10.0f,
+      p_default, kPathDefaults.stretch, p_range, 0.0f, 10.0f,
       p_ui, TYPE_SPINNER, EDITTYPE_POS_FLOAT, IDC_PATHDEFORM_STRETCH_EDIT, IDC_PATHDEFORM_STRETCH_SPIN, 0.01f,
       p_end,
     pb_match, _T("match"), TYPE_BOOL, P_RESET_DEFAULT, 0,
-      p_default, FALSE,
+      p_default, BOOL(kPathDefaults.match),
       p_ui, TYPE_SINGLECHEKBOX, IDC_PATHDEFORM_MATCH,
       p_accessor, &kpathdeform_accessor,
       p_end,
     pb_reverse, _T("reverse"), TYPE_BOOL, P_RESET_DEFAULT, 0,
-      p_default, FALSE,
+      p_default, BOOL(kPathDefaults.reverse),
       p_ui, TYPE_SINGLECHEKBOX, IDC_PATHDEFORM_REVERSE,
       p_end,
     pb_segs, _T("segs"), TYPE_INT, P_ANIMATABLE + P_RESET_DEFAULT, 0,
-      p_default, 1, p_range, 1, 1000,
+      p_default, kPathDefaults.segs, p_range, 1, 1000,
       p_ui, TYPE_SPINNER, EDITTYPE_INT, IDC_PATHDEFORM_SEGS_EDIT, IDC_PATHDEFORM_SEGS_SPIN, 1.0f,
       p_end,
     pb_offsety, _T("offsetY"), TYPE_FLOAT, P_ANIMATABLE + P_RESET_DEFAULT, 0,
-      p_default, 0.0f, p_range, -10.0f, 10.0f,
+      p_default, kPathDefaults.offsetY, p_range, -10.0f, 10.0f,
       p_ui, TYPE_SPINNER, EDITTYPE_FLOAT, IDC_PATHDEFORM_OFFSETY_EDIT, IDC_PATHDEFORM_OFFSETY_SPIN, 0.01f,
       p_end,
     pb_interpseg, _T("interpSeg"), TYPE_BOOL, P_RESET_DEFAULT, 0,
-      p_default, FALSE,
+      p_default, BOOL(kPathDefaults.interpSeg),
       p_ui, TYPE_SINGLECHEKBOX, IDC_PATHDEFORM_INTERPSEG,
       p_end,
     p_end);
@@ -192,17 +175,50 @@ void KPathDeform::BeginEditParams(IObjParam* ip, ULONG flags, Animatable* prev) 
   if (IParamMap2* map = pblock ? pblock->GetMap() : nullptr) map->SetUserDlgProc(new KPathDeformDlgProc(this));
 }
 
+// The curve the object follows, in the path's object space (its node transform is not
+// applied), or null when the path has no such curve; converted is set when the caller
+// must free the shape.
+static Spline3D* PathCurve(INode* pathNode, TimeValue t, int curve, SplineShape*& converted) {
+  converted = nullptr;
+  Object* obj = pathNode->EvalWorldState(t).obj;
+  if (!obj) return nullptr;
+  SplineShape* shape = nullptr;
+  if (obj->ClassID() == splineShapeClassID) {
+    shape = static_cast<SplineShape*>(obj);
+  } else if (obj->CanConvertToType(splineShapeClassID)) {
+    shape = static_cast<SplineShape*>(obj->ConvertToType(t, splineShapeClassID));
+    if (shape && shape != obj) converted = shape;
+  }
+  return shape ? shape->shape.GetSpline(curve) : nullptr;
+}
+
 void KPathDeform::ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, INode* node) {
   if (!pblock) return;
   Interval iv = FOREVER;
+  INode* pathNode = nullptr;
+  int match = 0, reverse = 0, interpSeg = 0;
+  bvn::PathBendParams params;
   pblock->GetValue(pb_path, t, pathNode, iv);
-  pblock->GetValue(pb_curve, t, curve, iv);
-  pblock->GetValue(pb_offset, t, offset, iv);
-  pblock->GetValue(pb_stretch, t, stretch, iv);
+  pblock->GetValue(pb_curve, t, params.curve, iv);
+  pblock->GetValue(pb_offset, t, params.offset, iv);
+  pblock->GetValue(pb_stretch, t, params.stretch, iv);
   pblock->GetValue(pb_match, t, match, iv);
   pblock->GetValue(pb_reverse, t, reverse, iv);
-  pblock->GetValue(pb_segs, t, segs, iv);
-  pblock->GetValue(pb_offsety, t, offsetY, iv);
+  pblock->GetValue(pb_segs, t, params.segs, iv);
+  pblock->GetValue(pb_offsety, t, params.offsetY, iv);
   pblock->GetValue(pb_interpseg, t, interpSeg, iv);
-  // The bend along the path lands with the poly-mesh slicing; until then the object passes through.
+  params.match = match != 0;
+  params.reverse = reverse != 0;
+  params.interpSeg = interpSeg != 0;
+  if (!os->obj || os->obj->SuperClassID() != GEOMOBJECT_CLASS_ID || !pathNode || !HasContext(mc)) return;
+  SplineShape* converted = nullptr;
+  Spline3D* curve = PathCurve(pathNode, t, params.curve, converted);
+  if (curve) {
+    PolyTarget target = PolyForModify(t, os);
+    if (target.poly) {
+      ShowStatus(_T("K_PathDeform"), bvn::BendMeshAlongPath(target.poly->mm, *mc.tm, *mc.box, *curve, params));
+      FinishPolyModify(target, iv);
+    }
+  }
+  if (converted) converted->DeleteThis();
 }

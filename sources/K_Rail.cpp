@@ -2,15 +2,23 @@
 // optional picked column. Copies of the picked objects are taken when they are picked;
 // the railing is rebuilt from them at every evaluation. Scripts can suspend and resume
 // the modifier and remove the column.
+#include <set>
+#include <vector>
+
+#include "engines/rail_layout.h"
 #include "frame/block_owner.h"
+#include "frame/carriers.h"
 #include "frame/class_desc.h"
 #include "frame/edit_params.h"
+#include "frame/status_prompt.h"
 #include "frame/ui_helpers.h"
 #include "hold.h"
 #include "iFnPub.h"
 #include "inode.h"
 #include "iparamm2.h"
+#include "mtl.h"
 #include "polyobj.h"
+#include "splshape.h"
 #include "util/geom_helpers.h"
 
 #define KRAIL_CLASS_ID Class_ID(0x726F05AB, 0x2CF06728)
@@ -20,13 +28,15 @@ enum { krail_params };
 enum { pb_rail, pb_column, pb_gap, pb_offset, pb_stretch, pb_segs, pb_interpseg, pb_wiseseg, pb_integer,
        pb_reverse, pb_scale };
 enum { krail_delcolumn, krail_suspend, krail_resume };
-// The three materials (rail, column, combined) are multi-materials; their references stay
-// empty until the host offers materials.
+// The three materials are multi-materials: the rail's and the column's sub-materials,
+// and the two combined for the nodes that carry the modifier.
 enum { krail_ref_pblock, krail_ref_rail, krail_ref_column, krail_ref_railmtl, krail_ref_columnmtl, krail_ref_mtl,
        krail_num_refs };
 
 // The host interface while the rollout is open.
 static IObjParam* krail_ip = nullptr;
+
+static const bvn::RailParams kRailDefaults;
 
 static Object* CopyOf(Object* obj) { return obj ? static_cast<Object*>(CloneRefHierarchy(obj)) : nullptr; }
 
@@ -50,13 +60,11 @@ class KRailInterface : public FPMixinInterface {
 
 class KRail : public BlockOwner<Modifier>, public KRailInterface {
  public:
-  Object* railObj = nullptr;
-  Object* columnObj = nullptr;
-  ReferenceTarget* railMtl = nullptr;
-  ReferenceTarget* columnMtl = nullptr;
-  ReferenceTarget* mtl = nullptr;
-  float gap = 0.0f, offset = 0.0f, stretch = 1.0f, scale = 1.0f;
-  int segs = 10, interpSeg = 0, wiseSeg = 1, integer = 0, reverse = 0;
+  PolyObject* railObj = nullptr;
+  PolyObject* columnObj = nullptr;
+  MultiMtl* railMtl = nullptr;
+  MultiMtl* columnMtl = nullptr;
+  MultiMtl* mtl = nullptr;
   bool suspended = false;
 
   KRail();
@@ -83,11 +91,11 @@ class KRail : public BlockOwner<Modifier>, public KRailInterface {
   }
   void SetReference(int i, ReferenceTarget* r) override {
     switch (i) {
-      case krail_ref_rail: railObj = static_cast<Object*>(r); break;
-      case krail_ref_column: columnObj = static_cast<Object*>(r); break;
-      case krail_ref_railmtl: railMtl = r; break;
-      case krail_ref_columnmtl: columnMtl = r; break;
-      case krail_ref_mtl: mtl = r; break;
+      case krail_ref_rail: railObj = static_cast<PolyObject*>(r); break;
+      case krail_ref_column: columnObj = static_cast<PolyObject*>(r); break;
+      case krail_ref_railmtl: railMtl = static_cast<MultiMtl*>(r); break;
+      case krail_ref_columnmtl: columnMtl = static_cast<MultiMtl*>(r); break;
+      case krail_ref_mtl: mtl = static_cast<MultiMtl*>(r); break;
       default: BlockOwner::SetReference(i, r);
     }
   }
@@ -103,11 +111,17 @@ class KRail : public BlockOwner<Modifier>, public KRailInterface {
     suspended = false;
     NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
   }
-  // Takes a copy of the picked rail (role 0) or column (role 1).
+  // Takes a copy of the picked rail (role 0) or column (role 1) with its materials.
   void TakeCopy(int role, INode* node, TimeValue t);
   // Removes a role's copy as one undoable step.
   void RemoveCopy(int role);
-  Object* CopyOfRole(int role) const { return role == 0 ? railObj : columnObj; }
+  PolyObject* CopyOfRole(int role) const { return role == 0 ? railObj : columnObj; }
+  MultiMtl* MtlOfRole(int role) const { return role == 0 ? railMtl : columnMtl; }
+  // Renumbers the copies' ids after each other and rebuilds mtl from the roles'
+  // sub-materials in the same order.
+  void Combine();
+  // Combine, then give mtl to the nodes that carry the modifier (while the rollout is open).
+  void CombineAndAssign();
 
   void BeginEditParams(IObjParam* ip, ULONG flags, Animatable* prev) override;
   void EndEditParams(IObjParam* ip, ULONG flags, Animatable* next) override {
@@ -247,42 +261,47 @@ static ParamBlockDesc2 krail_param_blk(
       p_accessor, &krail_accessor,
       p_end,
     pb_gap, _T("gap"), TYPE_FLOAT, P_ANIMATABLE + P_RESET_DEFAULT, 0,
-      p_default, 0.0f, p_range, -1000.0f, 1000.0f,
+      p_default, kRailDefaults.gap, p_range, -1000.0f, 1000.0f,
       p_ui, TYPE_SPINNER, EDITTYPE_UNIVERSE, IDC_RAIL_GAP_EDIT, IDC_RAIL_GAP_SPIN, 0.1f,
       p_end,
     pb_offset, _T("offset"), TYPE_FLOAT, P_ANIMATABLE + P_RESET_DEFAULT, 0,
-      p_default, 0.0f, p_range, -1000.0f, 1000.0f,
+      p_default, kRailDefaults.offset, p_range, -1000.0f, 1000.0f,
       p_ui, TYPE_SPINNER, EDITTYPE_UNIVERSE, IDC_RAIL_OFFSET_EDIT, IDC_RAIL_OFFSET_SPIN, 0.1f,
       p_end,
     pb_stretch, _T("stretch"), TYPE_FLOAT, P_ANIMATABLE + P_RESET_DEFAULT, 0,
-      p_default, 1.0f, p_range, 0.1f, 10.0f,
+      p_default, kRailDefaults.stretch, p_range, 0.1f, 10.0f,
       p_ui, TYPE_SPINNER, EDITTYPE_FLOAT, IDC_RAIL_STRETCH_EDIT, IDC_RAIL_STRETCH_SPIN, 0.01f,
       p_end,
     pb_segs, _T("segs"), TYPE_INT, P_ANIMATABLE + P_RESET_DEFAULT, 0,
-      p_default, 10, p_range, 1, 1000,
+      p_default, kRailDefaults.segs, p_range, 1, 1000,
       p_ui, TYPE_SPINNER, EDITTYPE_INT, IDC_RAIL_SEGS_EDIT, IDC_RAIL_SEGS_SPIN, 1.0f,
       p_end,
     pb_interpseg, _T("interpSeg"), TYPE_BOOL, P_RESET_DEFAULT, 0,
-      p_default, FALSE,
+      p_default, BOOL(kRailDefaults.interpSeg),
       p_ui, TYPE_SINGLECHEKBOX, IDC_RAIL_INTERPSEG,
       p_end,
     pb_wiseseg, _T("wiseSeg"), TYPE_BOOL, P_RESET_DEFAULT, 0,
-      p_default, TRUE,
+      p_default, BOOL(kRailDefaults.wiseSeg),
       p_end,
     pb_integer, _T("integer"), TYPE_BOOL, P_RESET_DEFAULT, 0,
-      p_default, FALSE,
+      p_default, BOOL(kRailDefaults.integer),
       p_ui, TYPE_SINGLECHEKBOX, IDC_RAIL_INTEGER,
       p_end,
     pb_reverse, _T("reverse"), TYPE_BOOL, P_RESET_DEFAULT, 0,
-      p_default, FALSE,
+      p_default, BOOL(kRailDefaults.reverse),
       p_end,
     pb_scale, _T("scale"), TYPE_FLOAT, P_ANIMATABLE + P_RESET_DEFAULT, 0,
-      p_default, 1.0f, p_range, 0.1f, 10.0f,
+      p_default, kRailDefaults.scale, p_range, 0.1f, 10.0f,
       p_ui, TYPE_SPINNER, EDITTYPE_FLOAT, IDC_RAIL_SCALE_EDIT, IDC_RAIL_SCALE_SPIN, 0.01f,
       p_end,
     p_end);
 
-KRail::KRail() { GetKRailDesc()->MakeAutoParamBlocks(this); }
+KRail::KRail() {
+  GetKRailDesc()->MakeAutoParamBlocks(this);
+  ReplaceReference(krail_ref_railmtl, NewDefaultMultiMtl());
+  ReplaceReference(krail_ref_columnmtl, NewDefaultMultiMtl());
+  ReplaceReference(krail_ref_mtl, NewDefaultMultiMtl());
+}
 
 void KRail::BeginEditParams(IObjParam* ip, ULONG flags, Animatable* prev) {
   krail_ip = ip;
@@ -290,18 +309,94 @@ void KRail::BeginEditParams(IObjParam* ip, ULONG flags, Animatable* prev) {
   if (IParamMap2* map = pblock ? pblock->GetMap() : nullptr) map->SetUserDlgProc(new KRailDlgProc(this));
 }
 
+// The material ids the faces of mesh use, each taken modulo count, ascending.
+static std::vector<int> UsedIds(const MNMesh& mesh, int count) {
+  std::set<int> used;
+  for (int f = 0; f < mesh.numf; ++f)
+    if (!mesh.F(f)->GetFlag(MN_DEAD)) used.insert(mesh.F(f)->material % count);
+  return std::vector<int>(used.begin(), used.end());
+}
+
+// Fills roleMtl with the sub-materials the copy's faces show and renumbers the faces to
+// index them: a multi-material gives the slots its faces use, in ascending id order;
+// any other material, or a new one named defaultName, becomes the single slot.
+static void TakeMaterials(INode* node, MNMesh& mesh, MultiMtl* roleMtl, const MCHAR* defaultName) {
+  roleMtl->SetNumSubMtls(0);
+  Mtl* nodeMtl = node->GetMtl();
+  int count = nodeMtl ? nodeMtl->NumSubMtls() : 0;
+  if (nodeMtl && nodeMtl->ClassID() == Class_ID(MULTI_CLASS_ID, 0) && count > 0) {
+    std::vector<int> used = UsedIds(mesh, count);
+    std::vector<int> position(static_cast<size_t>(count), 0);
+    roleMtl->SetNumSubMtls(static_cast<int>(used.size()));
+    for (size_t i = 0; i < used.size(); ++i) {
+      position[static_cast<size_t>(used[i])] = static_cast<int>(i);
+      MSTR slotName = nodeMtl->GetSubMtlSlotName(used[i]);
+      roleMtl->SetSubMtlAndName(static_cast<int>(i), nodeMtl->GetSubMtl(used[i]), slotName);
+    }
+    for (int f = 0; f < mesh.numf; ++f) mesh.F(f)->material = static_cast<MtlID>(position[mesh.F(f)->material % count]);
+    return;
+  }
+  Mtl* single = nodeMtl;
+  if (!single) {
+    StdMat2* fresh = NewDefaultStdMat();
+    fresh->SetName(defaultName);
+    single = fresh;
+  }
+  roleMtl->SetNumSubMtls(1);
+  roleMtl->SetSubMtl(0, single);
+  for (int f = 0; f < mesh.numf; ++f) mesh.F(f)->material = 0;
+}
+
 void KRail::TakeCopy(int role, INode* node, TimeValue t) {
   if (theHold.Holding()) theHold.Put(new KRailRestore(this));
   // The validator has already checked that the object is geometry.
-  ReplaceReference(role == 0 ? krail_ref_rail : krail_ref_column, NodeToPolyObject(node, t, false));
-  // Collecting the picked objects' materials into the combined multi-material lands
-  // with the host's materials.
+  PolyObject* copy = NodeToPolyObject(node, t, false);
+  ReplaceReference(role == 0 ? krail_ref_rail : krail_ref_column, copy);
+  if (role == 1 && !columnMtl) ReplaceReference(krail_ref_columnmtl, NewDefaultMultiMtl());
+  if (copy && MtlOfRole(role)) TakeMaterials(node, copy->mm, MtlOfRole(role), role == 0 ? _T("Rail Mat") : _T("Column Mat"));
+  CombineAndAssign();
+}
+
+// Shifts the faces' ids so that the smallest becomes first.
+static void ShiftIds(MNMesh& mesh, int first) {
+  int smallest = -1;
+  for (int f = 0; f < mesh.numf; ++f)
+    if (!mesh.F(f)->GetFlag(MN_DEAD) && (smallest < 0 || mesh.F(f)->material < smallest)) smallest = mesh.F(f)->material;
+  if (smallest < 0) return;
+  for (int f = 0; f < mesh.numf; ++f) mesh.F(f)->material = static_cast<MtlID>(mesh.F(f)->material - smallest + first);
+}
+
+static void AppendSubMaterials(MultiMtl* to, MultiMtl* from) {
+  if (!from) return;
+  for (int i = 0; i < from->NumSubMtls(); ++i) {
+    MSTR slotName = from->GetSubMtlSlotName(i);
+    to->SetSubMtlAndName(to->NumSubMtls(), from->GetSubMtl(i), slotName);
+  }
+}
+
+void KRail::Combine() {
+  if (!mtl) ReplaceReference(krail_ref_mtl, NewDefaultMultiMtl());
+  mtl->SetNumSubMtls(0);
+  if (!railObj) return;
+  ShiftIds(railObj->mm, 0);
+  AppendSubMaterials(mtl, railMtl);
+  if (!columnObj) return;
+  ShiftIds(columnObj->mm, mtl->NumSubMtls());
+  AppendSubMaterials(mtl, columnMtl);
+}
+
+void KRail::CombineAndAssign() {
+  if (theHold.Holding()) theHold.Put(new KRailRestore(this));
+  Combine();
+  if (!krail_ip) return;
+  for (INode* carrier : NodesCarrying(this)) carrier->SetMtl(mtl);
 }
 
 void KRail::RemoveCopy(int role) {
   theHold.Begin();
   theHold.Put(new KRailRestore(this));
   ReplaceReference(role == 0 ? krail_ref_rail : krail_ref_column, nullptr);
+  ReplaceReference(role == 0 ? krail_ref_railmtl : krail_ref_columnmtl, NewDefaultMultiMtl());
   NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
   RefreshRailCaptionsIfOpen(this);
   theHold.Accept(_T("Remove Columns"));
@@ -312,22 +407,50 @@ void KRail::DelColumn() {
   theHold.Put(new KRailRestore(this));
   if (pblock) pblock->SetValue(pb_column, GetCOREInterface()->GetTime(), static_cast<INode*>(nullptr));
   ReplaceReference(krail_ref_column, nullptr);
+  Combine();
   RefreshRailCaptionsIfOpen(this);
   GetCOREInterface()->RedrawViews(GetCOREInterface()->GetTime());
   theHold.Accept(_T("Delete Column"));
 }
 
+static bvn::RailParams ReadRailParams(IParamBlock2* pb, TimeValue t, Interval& iv) {
+  bvn::RailParams p;
+  int interpSeg = 0, wiseSeg = 0, integer = 0, reverse = 0;
+  pb->GetValue(pb_gap, t, p.gap, iv);
+  pb->GetValue(pb_offset, t, p.offset, iv);
+  pb->GetValue(pb_stretch, t, p.stretch, iv);
+  pb->GetValue(pb_segs, t, p.segs, iv);
+  pb->GetValue(pb_interpseg, t, interpSeg, iv);
+  pb->GetValue(pb_wiseseg, t, wiseSeg, iv);
+  pb->GetValue(pb_integer, t, integer, iv);
+  pb->GetValue(pb_reverse, t, reverse, iv);
+  pb->GetValue(pb_scale, t, p.scale, iv);
+  p.interpSeg = interpSeg != 0;
+  p.wiseSeg = wiseSeg != 0;
+  p.integer = integer != 0;
+  p.reverse = reverse != 0;
+  return p;
+}
+
 void KRail::ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, INode* node) {
-  if (suspended || !pblock) return;
+  if (suspended || !pblock || !os->obj) return;
   Interval iv = FOREVER;
-  pblock->GetValue(pb_gap, t, gap, iv);
-  pblock->GetValue(pb_offset, t, offset, iv);
-  pblock->GetValue(pb_stretch, t, stretch, iv);
-  pblock->GetValue(pb_segs, t, segs, iv);
-  pblock->GetValue(pb_interpseg, t, interpSeg, iv);
-  pblock->GetValue(pb_wiseseg, t, wiseSeg, iv);
-  pblock->GetValue(pb_integer, t, integer, iv);
-  pblock->GetValue(pb_reverse, t, reverse, iv);
-  pblock->GetValue(pb_scale, t, scale, iv);
-  // The railing lands with the rail layout on spline shapes; until then the shape passes through.
+  bvn::RailParams params = ReadRailParams(pblock, t, iv);
+  if (!railObj) return;
+  // A shape that is not (and cannot become) a spline shape passes through.
+  SplineShape* shape = nullptr;
+  if (os->obj->ClassID() == splineShapeClassID) shape = static_cast<SplineShape*>(os->obj);
+  else if (os->obj->CanConvertToType(splineShapeClassID))
+    shape = static_cast<SplineShape*>(os->obj->ConvertToType(t, splineShapeClassID));
+  if (!shape) return;
+  auto* railing = new PolyObject();
+  bvn::Status status =
+      bvn::BuildRail(shape->shape, railObj->mm, columnObj ? &columnObj->mm : nullptr, params, railing->mm);
+  if (shape != os->obj) shape->DeleteThis();
+  ShowStatus(_T("K_Rail"), status);
+  if (!status) {
+    railing->DeleteThis();
+    return;
+  }
+  os->obj = railing;
 }
