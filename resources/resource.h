@@ -35,6 +35,7 @@
 #define IDS_STATUS_CANCELLED             44
 #define IDS_STATUS_FILE_ERROR            45
 #define IDS_STATUS_FAILED                46
+#define IDS_WORKER_NOT_STARTED           60
 
 // Rollout templates
 #define IDD_K_SLICE                      101

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <memory>
 
+#include "frame/module.h"
 #include "maxapi.h"
+#include "resource.h"
 #include "util/text_utils.h"
 #include "win/process.h"
 #include "worker/ProgressPrompt.h"
@@ -14,6 +16,7 @@ namespace {
 
 const size_t kCommandLineChars = 260;
 const DWORD kPollMsec = 100;
+const int kNotStartedMsec = 5000;
 
 std::string& ProgramOverride() {
   static std::string path;
@@ -23,6 +26,13 @@ std::string& ProgramOverride() {
 bool EscPressedInHost() {
   return GetAsyncKeyState(VK_ESCAPE) != 0 &&
          GetForegroundWindow() == GetCOREInterface()->GetMAXHWnd();
+}
+
+// Without a word, a worker that never ran looks like an empty result.
+void ShowWorkerNotStarted() {
+  Interface* ip = GetCOREInterface();
+  const MCHAR* text = GetResString(IDS_WORKER_NOT_STARTED);
+  if (ip && text) ip->DisplayTempPrompt(text, kNotStartedMsec);
 }
 
 }  // namespace
@@ -48,12 +58,17 @@ std::string WorkerCommandLine(const std::string& programPath, const WorkerChanne
 bool RunWorker(WorkerChannel* channel, bool showProgress) {
   if (!channel || !channel->ok) return false;
   std::string line = WorkerCommandLine(WorkerProgramPath(), *channel);
-  if (line.empty()) return false;
-  // The command line is system code page text; its characters widen one by one
-  // into the writable buffer the process start wants.
-  std::wstring wide(line.begin(), line.end());
-  std::unique_ptr<wchar_t[]> commandLine(new wchar_t[wide.size() + 1]);
-  std::wmemcpy(commandLine.get(), wide.c_str(), wide.size() + 1);
+  if (line.empty()) {
+    ShowWorkerNotStarted();
+    return false;
+  }
+  // The command line is system code page text: a library folder named in Chinese
+  // holds multi-byte characters, which only the code page conversion widens whole.
+  std::unique_ptr<wchar_t[]> commandLine(AnsiToWide(line.c_str()));
+  if (commandLine[0] == L'\0') {
+    ShowWorkerNotStarted();
+    return false;
+  }
 
   STARTUPINFOW startup;
   std::memset(&startup, 0, sizeof startup);
@@ -63,8 +78,10 @@ bool RunWorker(WorkerChannel* channel, bool showProgress) {
   PROCESS_INFORMATION process;
   std::memset(&process, 0, sizeof process);
   if (!CreateProcessW(nullptr, commandLine.get(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &process))
+                      &startup, &process)) {
+    ShowWorkerNotStarted();
     return false;
+  }
 
   std::unique_ptr<ProgressPrompt> prompt(showProgress ? new ProgressPrompt : nullptr);
   bool succeeded = false;

@@ -1,0 +1,78 @@
+// The library kept in a folder named in Chinese, as many users keep it: the module
+// starts its worker from there, and says so on the prompt line when it cannot.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "../host_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class LibraryFolder : public HostScriptTest {
+ protected:
+  // The host, the module, the worker and the host's libraries copied into dir/模型库.
+  fs::path CopyPrograms(bool withWorker) {
+    fs::path library = dir / fs::u8path("模型库");
+    fs::create_directories(library);
+    for (const char* name : {"bvnhost", "bvn_2024.dlm", "bvn_boost", "libhost_core.so", "libhost_geom.so",
+                             "libhost_imageio.so", "libskp.so"}) {
+      fs::path from = fs::path(BVN_BIN_DIR) / name;
+      if (!withWorker && std::string(name) == "bvn_boost") continue;
+      if (fs::exists(from)) fs::copy_file(from, library / name, fs::copy_options::overwrite_existing);
+    }
+    return library;
+  }
+
+  HostRun RunThere(const fs::path& library, const std::string& script, bool quiet) {
+    fs::path file = dir / "script.ms";
+    std::ofstream(file) << script;
+    return Exec(Quote((library / "bvnhost").string()) + (quiet ? " --quiet " : " ") + Quote(file.string()) +
+                " --out " + Quote(dir.string()));
+  }
+};
+
+const char* kBoundAndTerrain =
+    "b = box length:2 width:4 height:1\n"
+    "format \"corners %\\n\" (bvn.getBound b).count\n"
+    "s = splineShape()\n"
+    "addNewSpline s\n"
+    "addKnot s 1 #corner #line [-20, -20, 0]\n"
+    "addKnot s 1 #corner #line [20, -20, 0]\n"
+    "addKnot s 1 #corner #line [20, 20, 0]\n"
+    "addKnot s 1 #corner #line [-20, 20, 0]\n"
+    "close s 1\n"
+    "addNewSpline s\n"
+    "addKnot s 2 #corner #line [-5, -5, 10]\n"
+    "addKnot s 2 #corner #line [5, -5, 10]\n"
+    "addKnot s 2 #corner #line [5, 5, 10]\n"
+    "addKnot s 2 #corner #line [-5, 5, 10]\n"
+    "close s 2\n"
+    "updateShape s\n"
+    "t = K_Terrain iteration:2\n"
+    "addModifier s t\n"
+    "pressButton t \"Update\"\n"
+    "format \"terrain % %\\n\" (classOf s) (getNumFaces s)\n";
+
+TEST_F(LibraryFolder, TheWorkerRunsFromAFolderWithANonAsciiName) {
+  fs::path library = CopyPrograms(true);
+  HostRun r = RunThere(library, kBoundAndTerrain, true);
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("corners 8\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("terrain Editable_mesh"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("terrain Editable_mesh 0\n"), std::string::npos) << r.out;
+}
+
+TEST_F(LibraryFolder, AWorkerThatCannotStartIsNamedOnThePromptLine) {
+  fs::path library = CopyPrograms(false);
+  HostRun r = RunThere(library, kBoundAndTerrain, false);
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("corners 0\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("bvn_boost could not be started"), std::string::npos) << r.out;
+}
+
+}  // namespace
