@@ -30,6 +30,7 @@ Matrix3 WriteTransform(INode* node, TimeValue t);
 
 // Script text in the system code page and back.
 std::string ToAnsi(const MCHAR* text);
+std::wstring FromAnsi(const std::string& text);
 Value* AnsiStringValue(const std::string& text);
 
 // A new node for obj at the current time with node transform tm, as a value.

@@ -36,10 +36,12 @@ std::string ToAnsi(const MCHAR* text) {
   return std::string(narrow.get());
 }
 
-Value* AnsiStringValue(const std::string& text) {
+std::wstring FromAnsi(const std::string& text) {
   std::unique_ptr<wchar_t[]> wide(AnsiToWide(text.c_str()));
-  return new String(wide.get());
+  return std::wstring(wide.get());
 }
+
+Value* AnsiStringValue(const std::string& text) { return new String(FromAnsi(text).c_str()); }
 
 Value* NewNodeValue(Object* obj, const Matrix3& tm) {
   INode* node = CreateObjectNode(obj);

@@ -21,7 +21,8 @@ Value* str2spl_cf(Value** arg_list, int count) {
   BezierShape shape;
   std::string error;
   if (!mesh_text::ReadShapeText(text, mm, shape, error))
-    throw RuntimeError(_M("bvn.str2spl: "), utf8_to_wide(error).c_str());
+    // The message quotes the script text, which crossed the boundary in the system code page.
+    throw RuntimeError(_M("bvn.str2spl: "), geometry_script::FromAnsi(error).c_str());
   auto* obj = new SplineShape();
   obj->shape = shape;
   return geometry_script::NewNodeValue(obj, tm);

@@ -151,6 +151,9 @@ TEST_F(TextPrimitives, RejectedTextCreatesNothing) {
       {L"str2mesh", L"#(#(),#())", L"has 2 lists"},
       {L"str2spl", L"#(6,#(false,#(#(#bezier,[0,0,0]))))", L"bvn.str2spl: spline 1 knot 1: a Bezier knot needs"},
       {L"str2spl", L"#(six)", L"invalid stoi argument"},
+      // The quoted text comes back as the script wrote it, whatever its characters.
+      {L"str2mesh", L"#(#([0,0,0],[1,1,\u9ad8]),#(),#(),#(),#(),#())", L"vertices item 2: invalid stof argument in \"\u9ad8\""},
+      {L"str2spl", L"#(\u516d)", L"in \"\u516d\""},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(testing::PrintToString(std::wstring(r.text)));
