@@ -11,4 +11,5 @@ void AppSession::Install(listener::Interpreter& in) {
   InstallBitmaps(outDir_);
   InstallCreationFunctions();
   InstallMeshIO(outDir_);
+  InstallSceneFiles(outDir_);
 }

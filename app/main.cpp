@@ -21,6 +21,8 @@
 #include "listener/parser.h"
 #include "maxapi.h"
 #include "plugapi.h"
+#include "scene/scene_functions.h"
+#include "scenefile.h"
 #include "win/process.h"
 #include "win/resources.h"
 
@@ -132,10 +134,11 @@ int main(int argc, char** argv) {
       "  bvnhost examples/demo.ms --out out      run a script, writing its files under out/\n"
       "  bvnhost -e \"b = box length:10 width:10 height:10; addModifier b (K_Array numx:2.5)\"\n"
       "  bvnhost --list-classes --lang zh-CN     the library's classes with Chinese names\n"
+      "  bvnhost out/roof.bvnscene -e \"$Roof.numFaces\"   open a scene file, then run an expression\n"
       "  bvnhost                                 listener prompt (when standard input is a terminal)");
   std::string script, expr, outDir = ".", lang, module;
   bool listClasses = false, quiet = false;
-  app.add_option("script", script, "script file to run");
+  app.add_option("script", script, "script file to run, or scene file to open");
   app.add_option("-e,--eval", expr, "expression to run");
   app.add_option("--out", outDir, "folder the script's relative output paths go to");
   app.add_flag("--list-classes", listClasses, "list the library's classes and exit");
@@ -176,6 +179,16 @@ int main(int argc, char** argv) {
   session.Install(in);
   TerminalStream err(stderr);
   std::atexit(EndPromptLine);
+
+  // A scene file given in place of a script is opened; -e, a script on standard input or the
+  // prompt then work on it.
+  if (!script.empty() && HostIsSceneFile(script)) {
+    if (!OpenSceneFileAtStart(script, error)) {
+      std::fprintf(stderr, "bvnhost: %s\n", error.c_str());
+      return 2;
+    }
+    script.clear();
+  }
 
   InstallInterruptHandler();
   auto run = [&](const std::string& bytes, const std::wstring& name) {

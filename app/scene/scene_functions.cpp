@@ -536,14 +536,6 @@ Value* DeleteFn(Value** a, int c) {
   return &ok;
 }
 
-Value* ResetFn(Value** a, int c) {
-  for (INode* n : HostSceneNodes()) MAXNode::node_deleted(n);
-  HostResetScene();
-  theHold.ClearStacks();
-  GetCOREInterface()->SetTime(0);
-  return &ok;
-}
-
 Value* GetVertFn(Value** a, int c) {
   NeedArgs(L"getVert", a, c, 2);
   Object* obj = WorldObject(a[0]->to_node());
@@ -654,7 +646,7 @@ void InstallSceneFunctions() {
       {L"updateShape", UpdateShapeFn}, {L"numSplines", NumSplinesFn}, {L"numKnots", NumKnotsFn},
       {L"getKnotPoint", GetKnotPointFn}, {L"addModifier", AddModifierFn}, {L"deleteModifier", DeleteModifierFn},
       {L"classOf", ClassOfFn}, {L"superClassOf", SuperClassOfFn}, {L"select", SelectFn},
-      {L"clearSelection", ClearSelectionFn}, {L"delete", DeleteFn}, {L"resetMaxFile", ResetFn},
+      {L"clearSelection", ClearSelectionFn}, {L"delete", DeleteFn},
       {L"getVert", GetVertFn}, {L"getNumVerts", GetNumVertsFn}, {L"getNumFaces", GetNumFacesFn},
       {L"undo", UndoFn}, {L"redo", RedoFn}, {L"pressButton", PressButtonFn},
       {L"rightClickButton", RightClickButtonFn}, {L"pickNode", PickNodeFn},

@@ -25,3 +25,8 @@ Mtl* MaterialFromScript(Value* v);
 // close works on bitmaps as well as splines.
 bool IsScriptBitmap(Value* v);
 Value* CloseScriptBitmap(Value** arg_list, int count);
+// saveMaxFile, loadMaxFile, holdMaxFile, fetchMaxFile, resetMaxFile, maxFilePath and
+// maxFileName (scene_files.cpp); relative names to save go under outDir.
+void InstallSceneFiles(const std::string& outDir);
+// Opens a scene file named on the command line; false with the reason when it cannot.
+bool OpenSceneFileAtStart(const std::string& path, std::string& error);

@@ -113,7 +113,8 @@ void MemorySave::EndChunk() {
 
 IOResult MemorySave::Write(const void* buf, ULONG nbytes, ULONG* nwrit) {
   if (nwrit) *nwrit = 0;
-  if (open_.empty() || open_.back().hasChunks || (nbytes && !buf)) {
+  if (nbytes == 0 && !open_.empty()) return IO_OK;  // nothing written, so no rule broken
+  if (open_.empty() || open_.back().hasChunks || !buf) {
     ok_ = false;
     return IO_ERROR;
   }
@@ -151,7 +152,9 @@ bool MemoryLoad::ParseHeader(size_t at, size_t limit, Open& out) const {
 }
 
 IOResult MemoryLoad::OpenChunk() {
-  if (!open_.empty() && open_.back().type != CONTAINER_CHUNK) return IO_ERROR;
+  // An empty chunk is written as data, and holds no chunks either way.
+  if (!open_.empty() && open_.back().type != CONTAINER_CHUNK)
+    return open_.back().start == open_.back().end ? IO_END : IO_ERROR;
   size_t limit = Limit();
   if (pos_ >= limit) return IO_END;
   if (static_cast<int>(open_.size()) >= kMaxChunkDepth) return IO_ERROR;

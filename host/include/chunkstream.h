@@ -62,6 +62,10 @@ class MemoryLoad : public ILoad {
 
   // Bytes left unread in the current data chunk (0 in a container or outside any chunk).
   size_t BytesLeft() const;
+  // Where the current chunk starts (its header) in the loader's bytes; null outside a chunk.
+  const uint8_t* CurrentChunkStart() const {
+    return open_.empty() ? nullptr : data_ + open_.back().start - kChunkHeaderSize;
+  }
 
  private:
   struct Open {

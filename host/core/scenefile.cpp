@@ -1,0 +1,862 @@
+// Scene files: writing the scene as a table of records (one per node, object, modifier,
+// parameter block and material, shared ones once) and reading such a table back into a new
+// scene that replaces the current one only when all of it could be built.
+#include "scenefile.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "hold.h"
+#include "inode.h"
+#include "iparamb2.h"
+#include "maxapi.h"
+#include "modstack.h"
+#include "mtl.h"
+#include "plugapi.h"
+#include "polyobj.h"
+#include "scenefile_internal.h"
+#include "splshape.h"
+#include "triobj.h"
+#include "units.h"
+
+using namespace scenefile;
+
+namespace {
+
+constexpr char kSignature[8] = {'B', 'V', 'N', 'S', 'C', 'E', 'N', 'E'};
+// Signature, version, checksum of the body, length of the body.
+constexpr size_t kPreambleSize = 8 + 4 + 4 + 8;
+
+enum : unsigned short {
+  kContext = 0x0030,
+  kContextBox = 0x0031,
+  kContextLocal = 0x0032,
+  kMaterial = 0x0070,
+  kMultiMaterial = 0x0071,
+};
+
+const Class_ID kNodeClass(BASENODE_CLASS_ID, 0);
+const Class_ID kDerivedClass(DERIVOB_CLASS_ID, 0);
+const Class_ID kBlockClass(0x82, 0);
+const Class_ID kStdMtlClass(DMTL_CLASS_ID, 0);
+const Class_ID kMultiMtlClass(MULTI_CLASS_ID, 0);
+
+// What a record is to the host, found from the object itself (never from what a file says).
+enum class Kind { Node, Derived, Object, Modifier, Material, Block, Other };
+
+Kind KindOf(ReferenceTarget* t) {
+  if (dynamic_cast<INode*>(t)) return Kind::Node;
+  if (dynamic_cast<IDerivedObject*>(t)) return Kind::Derived;
+  if (dynamic_cast<Modifier*>(t)) return Kind::Modifier;
+  if (dynamic_cast<Object*>(t)) return Kind::Object;
+  if (dynamic_cast<Mtl*>(t)) return Kind::Material;
+  if (dynamic_cast<IParamBlock2*>(t)) return Kind::Block;
+  return Kind::Other;
+}
+
+PolyObject* AsPoly(ReferenceTarget* t) {
+  auto* p = dynamic_cast<PolyObject*>(t);
+  return p && p->ClassID() == polyObjectClassID ? p : nullptr;
+}
+TriObject* AsTri(ReferenceTarget* t) {
+  auto* p = dynamic_cast<TriObject*>(t);
+  return p && p->ClassID() == triObjectClassID ? p : nullptr;
+}
+SplineShape* AsSpline(ReferenceTarget* t) {
+  auto* p = dynamic_cast<SplineShape*>(t);
+  return p && p->ClassID() == splineShapeClassID ? p : nullptr;
+}
+StdMat2* AsStdMtl(ReferenceTarget* t) {
+  auto* m = dynamic_cast<StdMat2*>(t);
+  return m && m->ClassID() == kStdMtlClass ? m : nullptr;
+}
+MultiMtl* AsMultiMtl(ReferenceTarget* t) {
+  auto* m = dynamic_cast<MultiMtl*>(t);
+  return m && m->ClassID() == kMultiMtlClass ? m : nullptr;
+}
+
+std::string ClassText(SClass_ID s, Class_ID c) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "0x%lX (0x%08lX, 0x%08lX)", static_cast<unsigned long>(s),
+                static_cast<unsigned long>(c.PartA()), static_cast<unsigned long>(c.PartB()));
+  return buf;
+}
+
+// ---------------------------------------------------------------------------------------
+// Writing
+
+class SceneWriter {
+ public:
+  bool Write(std::vector<uint8_t>& out, std::string& error) {
+    Collect();
+    MemorySave body;
+    body.Reserve(1 << 20);
+    Bytes header;
+    header.Put(static_cast<uint32_t>(records_.size()));
+    header.WriteChunk(&body, kHeader);
+    WriteSettings(&body);
+    body.BeginChunk(kRecords);
+    for (size_t i = 0; i < records_.size(); ++i) {
+      if (WriteRecord(&body, records_[i]) != IO_OK) {
+        error = "cannot save " + Describe(records_[i]) + ": its data could not be written";
+        return false;
+      }
+    }
+    body.EndChunk();
+    if (!body.Ok() || body.CurChunkDepth() != 0) {
+      error = "cannot save the scene: an object wrote chunks that do not nest";
+      return false;
+    }
+    const std::vector<uint8_t>& b = body.Bytes();
+    out.assign(kSignature, kSignature + 8);
+    uint32_t version = kSceneFileVersion;
+    uint32_t crc = static_cast<uint32_t>(crc32_z(crc32(0, nullptr, 0), b.data(), b.size()));
+    uint64_t length = b.size();
+    const auto* pv = reinterpret_cast<const uint8_t*>(&version);
+    const auto* pc = reinterpret_cast<const uint8_t*>(&crc);
+    const auto* pl = reinterpret_cast<const uint8_t*>(&length);
+    out.insert(out.end(), pv, pv + 4);
+    out.insert(out.end(), pc, pc + 4);
+    out.insert(out.end(), pl, pl + 8);
+    out.insert(out.end(), b.begin(), b.end());
+    return true;
+  }
+
+ private:
+  int Add(ReferenceTarget* t) {
+    auto [it, added] = index_.emplace(t, static_cast<int>(records_.size()));
+    if (added) records_.push_back(t);
+    return it->second;
+  }
+
+  // Nodes first, parents before children; then everything they reach through references.
+  // Nodes outside the scene (deleted but still held) are not saved: references to them
+  // are saved as empty.
+  void Collect() {
+    for (INode* n : HostSceneNodes()) Add(n);
+    for (size_t i = 0; i < records_.size(); ++i) {
+      ReferenceTarget* t = records_[i];
+      for (int j = 0; j < t->NumRefs(); ++j) {
+        ReferenceTarget* r = t->GetReference(j);
+        if (r && !dynamic_cast<INode*>(r)) Add(r);
+      }
+    }
+  }
+
+  int IndexOf(ReferenceTarget* t) const {
+    auto it = index_.find(t);
+    return it == index_.end() ? -1 : it->second;
+  }
+
+  std::string Describe(ReferenceTarget* t) const {
+    if (auto* n = dynamic_cast<INode*>(t)) return "node " + HostChunkUtf8(n->GetName());
+    return "object of class " + ClassText(t->SuperClassID(), t->ClassID());
+  }
+
+  void WriteSettings(ISave* isave) {
+    int type = UNITS_INCHES;
+    float scale = 1.0f;
+    GetSystemUnitInfo(&type, &scale);
+    Bytes b;
+    b.Put(static_cast<int32_t>(type)), b.Put(scale), b.Put(static_cast<int32_t>(GetCOREInterface()->GetTime()));
+    b.WriteChunk(isave, kSettings);
+  }
+
+  IOResult WriteRecord(ISave* isave, ReferenceTarget* t) {
+    isave->BeginChunk(kRecord);
+    MissingHolder* missing = AsMissing(t);
+    Bytes cls;
+    cls.Put(static_cast<uint32_t>(missing ? missing->record.sclass : t->SuperClassID()));
+    Class_ID cid = missing ? missing->record.cid : t->ClassID();
+    cls.Put(static_cast<uint32_t>(cid.PartA())), cls.Put(static_cast<uint32_t>(cid.PartB()));
+    IOResult res = cls.WriteChunk(isave, kRecordClass);
+    Bytes refs;
+    refs.Put(static_cast<uint32_t>(t->NumRefs()));
+    for (int j = 0; j < t->NumRefs(); ++j) {
+      ReferenceTarget* r = t->GetReference(j);
+      refs.Put(static_cast<int32_t>(r ? IndexOf(r) : -1));
+    }
+    if (res == IO_OK) res = refs.WriteChunk(isave, kRecordRefs);
+    if (res == IO_OK) res = missing ? WriteMissing(isave, *missing) : WriteKnown(isave, t);
+    isave->EndChunk();
+    return res;
+  }
+
+  IOResult WriteMissing(ISave* isave, MissingHolder& missing) {
+    if (missing.record.chunks.empty()) return IO_OK;
+    MemoryLoad in(missing.record.chunks);
+    if (in.OpenChunk() != IO_OK) return IO_ERROR;
+    return CopyChunks(&in, isave);
+  }
+
+  IOResult WriteKnown(ISave* isave, ReferenceTarget* t) {
+    if (auto* pb = dynamic_cast<IParamBlock2*>(t)) {
+      ClassDesc2* cd = pb->GetDesc()->cd;
+      Bytes block;
+      block.Put(static_cast<int32_t>(pb->ID()));
+      block.Put(static_cast<uint32_t>(cd ? cd->SuperClassID() : 0));
+      block.Put(static_cast<uint32_t>(cd ? cd->ClassID().PartA() : 0xFFFFFFFF));
+      block.Put(static_cast<uint32_t>(cd ? cd->ClassID().PartB() : 0xFFFFFFFF));
+      if (block.WriteChunk(isave, kRecordBlock) != IO_OK) return IO_ERROR;
+    }
+    isave->BeginChunk(kRecordData);
+    IOResult res = WriteData(isave, t);
+    isave->EndChunk();
+    return res;
+  }
+
+  IOResult WriteData(ISave* isave, ReferenceTarget* t) {
+    if (auto* node = dynamic_cast<INode*>(t)) {
+      INode* parent = node->GetParentNode();
+      return SaveNodeData(node, parent && !parent->IsRootNode() ? IndexOf(parent) : -1, isave);
+    }
+    if (auto* derived = dynamic_cast<IDerivedObject*>(t)) return WriteContexts(isave, derived);
+    if (PolyObject* poly = AsPoly(t)) return poly->mm.Save(isave);
+    if (TriObject* tri = AsTri(t)) return SaveMeshData(tri->mesh, isave);
+    if (SplineShape* spline = AsSpline(t)) return SaveShapeData(spline->shape, isave);
+    if (StdMat2* mtl = AsStdMtl(t)) {
+      Bytes b;
+      b.PutText(mtl->GetName().str());
+      Color c = mtl->GetDiffuse();
+      b.Put(c.r), b.Put(c.g), b.Put(c.b);
+      return b.WriteChunk(isave, kMaterial);
+    }
+    if (MultiMtl* multi = AsMultiMtl(t)) {  // the sub-materials are its references
+      Bytes b;
+      b.PutText(multi->GetName().str());
+      b.Put(static_cast<uint32_t>(multi->NumSubMtls()));
+      for (int i = 0; i < multi->NumSubMtls(); ++i) b.PutText(multi->GetSubMtlSlotName(i).str());
+      return b.WriteChunk(isave, kMultiMaterial);
+    }
+    return t->Save(isave);  // parameter blocks and the plug-ins' own data
+  }
+
+  IOResult WriteContexts(ISave* isave, IDerivedObject* derived) {
+    for (int i = 0; i < derived->NumModifiers(); ++i) {
+      ModContext* mc = derived->GetModContext(i);
+      Modifier* mod = derived->GetModifier(i);
+      isave->BeginChunk(kContext);
+      Bytes box;
+      box.Put(mc->tm ? *mc->tm : Matrix3());
+      Box3 b = mc->box ? *mc->box : Box3();
+      box.Put(b.pmin), box.Put(b.pmax);
+      IOResult res = box.WriteChunk(isave, kContextBox);
+      if (res == IO_OK && mod && mc->localData) {
+        isave->BeginChunk(kContextLocal);
+        res = mod->SaveLocalData(isave, mc->localData);
+        isave->EndChunk();
+      }
+      isave->EndChunk();
+      if (res != IO_OK) return res;
+    }
+    return IO_OK;
+  }
+
+  std::vector<ReferenceTarget*> records_;
+  std::unordered_map<ReferenceTarget*, int> index_;
+};
+
+// ---------------------------------------------------------------------------------------
+// Reading
+
+// One record as the file holds it.
+struct Record {
+  SClass_ID sclass = 0;
+  Class_ID cid;
+  std::vector<int> refs;
+  bool hasBlock = false;
+  int blockId = 0;
+  SClass_ID ownerS = 0;
+  Class_ID ownerC;
+  // The whole record and its data chunk (headers included), inside the file's bytes.
+  const uint8_t* raw = nullptr;
+  size_t rawSize = 0;
+  const uint8_t* data = nullptr;
+  size_t dataSize = 0;
+};
+
+struct Settings {
+  int unitType = UNITS_INCHES;
+  float unitScale = 1.0f;
+  TimeValue time = 0;
+};
+
+// Holds every object made while loading, so none deletes itself while references between
+// them are being set, and lets go of them all at the end.
+class LoadAnchor : public ReferenceMaker {
+ public:
+  int NumRefs() override { return static_cast<int>(held_.size()); }
+  ReferenceTarget* GetReference(int i) override { return held_[static_cast<size_t>(i)]; }
+  void SetReference(int i, ReferenceTarget* r) override { held_[static_cast<size_t>(i)] = r; }
+  void Hold(ReferenceTarget* t) {
+    held_.push_back(nullptr);
+    ReplaceReference(NumRefs() - 1, t);
+  }
+
+ private:
+  std::vector<ReferenceTarget*> held_;
+};
+
+class SceneReader {
+ public:
+  ~SceneReader() {
+    if (!committed_) Discard();
+  }
+
+  bool Read(const uint8_t* data, size_t size, std::string& error) {
+    if (!CheckPreamble(data, size, error)) return false;
+    MemoryLoad in(data + kPreambleSize, size - kPreambleSize);
+    if (!ParseBody(in, error)) return false;
+    return Build(error);
+  }
+
+  // Replaces the current scene by the one read.
+  void Commit(const std::function<void()>& beforeReplace) {
+    if (beforeReplace) beforeReplace();
+    HostResetScene();
+    theHold.ClearStacks();
+    INode* root = GetCOREInterface()->GetRootNode();
+    for (size_t i = 0; i < records_.size(); ++i) {
+      auto* node = dynamic_cast<INode*>(objects_[i]);
+      if (!node) continue;
+      int p = parents_[i];
+      (p < 0 ? root : static_cast<INode*>(objects_[static_cast<size_t>(p)]))->AttachChild(node);
+      node->InvalidateWS();
+    }
+    SetSystemUnitInfo(settings_.unitType, settings_.unitScale);
+    GetCOREInterface()->SetTime(settings_.time);
+    committed_ = true;
+    anchor_.DeleteAllRefs();  // what nothing in the scene holds goes now
+  }
+
+ private:
+  bool Fail(std::string& error, const std::string& why) {
+    error = why;
+    return false;
+  }
+
+  bool CheckPreamble(const uint8_t* data, size_t size, std::string& error) {
+    if (size < kPreambleSize || std::memcmp(data, kSignature, 8) != 0)
+      return Fail(error, size < 8 ? "not a scene file (too short)" : "not a scene file");
+    uint32_t version, crc;
+    uint64_t length;
+    std::memcpy(&version, data + 8, 4);
+    std::memcpy(&crc, data + 12, 4);
+    std::memcpy(&length, data + 16, 8);
+    if (version == 0 || version > kSceneFileVersion)
+      return Fail(error, "the scene file has format version " + std::to_string(version) +
+                             "; this host reads versions up to " + std::to_string(kSceneFileVersion));
+    if (length != size - kPreambleSize)
+      return Fail(error, length > size - kPreambleSize ? "the scene file is truncated"
+                                                       : "the scene file has bytes past its end");
+    uint32_t actual = static_cast<uint32_t>(crc32_z(crc32(0, nullptr, 0), data + kPreambleSize, length));
+    if (actual != crc) return Fail(error, "the scene file is corrupted (checksum mismatch)");
+    return true;
+  }
+
+  bool ParseBody(MemoryLoad& in, std::string& error) {
+    bool haveHeader = false, haveRecords = false;
+    uint32_t count = 0;
+    IOResult res;
+    while ((res = in.OpenChunk()) == IO_OK) {
+      bool ok = true;
+      Fields f;
+      const unsigned short id = in.CurChunkID();
+      switch (id) {
+        case kHeader:
+          ok = !haveHeader && f.ReadChunk(&in) && f.Get(count);
+          haveHeader = true;
+          break;
+        case kSettings: {
+          int32_t type = 0, time = 0;
+          float scale = 0.0f;
+          ok = f.ReadChunk(&in) && f.Get(type) && f.Get(scale) && f.Get(time) && type >= UNITS_INCHES &&
+               type <= UNITS_KILOMETERS && std::isfinite(scale) && scale > 0.0f;
+          if (ok) settings_ = {type, scale, time};
+          break;
+        }
+        case kRecords:
+          ok = haveHeader && !haveRecords && ParseRecords(in, count);
+          haveRecords = true;
+          break;
+        default:
+          break;
+      }
+      in.CloseChunk();
+      if (!ok) return Fail(error, "the scene file is corrupted (bad chunk 0x" + Hex(id) + ")");
+    }
+    if (res != IO_END) return Fail(error, "the scene file is corrupted (chunks do not nest)");
+    if (!haveHeader || !haveRecords) return Fail(error, "the scene file is corrupted (parts are missing)");
+    return true;
+  }
+
+  static std::string Hex(unsigned v) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04X", v);
+    return buf;
+  }
+
+  bool ParseRecords(MemoryLoad& in, uint32_t count) {
+    // Each record takes at least its own header: a count the chunk cannot hold is refused.
+    if (count > in.CurChunkLength() / kChunkHeaderSize) return false;
+    records_.reserve(count);
+    IOResult res;
+    while ((res = in.OpenChunk()) == IO_OK) {
+      if (in.CurChunkID() != kRecord || records_.size() >= count || !ParseRecord(in)) return false;
+      in.CloseChunk();
+    }
+    if (res != IO_END || records_.size() != count) return false;
+    for (size_t i = 0; i < records_.size(); ++i)
+      for (int r : records_[i].refs)
+        if (r < -1 || r >= static_cast<int>(count)) return false;
+    return true;
+  }
+
+  bool ParseRecord(MemoryLoad& in) {
+    Record rec;
+    rec.raw = in.CurrentChunkStart();
+    rec.rawSize = static_cast<size_t>(in.CurChunkLength()) + kChunkHeaderSize;
+    bool haveClass = false, haveRefs = false;
+    IOResult res;
+    while ((res = in.OpenChunk()) == IO_OK) {
+      Fields f;
+      bool ok = true;
+      switch (in.CurChunkID()) {
+        case kRecordClass: {
+          uint32_t s = 0, a = 0, b = 0;
+          ok = !haveClass && f.ReadChunk(&in) && f.Get(s) && f.Get(a) && f.Get(b);
+          rec.sclass = s;
+          rec.cid = Class_ID(a, b);
+          haveClass = true;
+          break;
+        }
+        case kRecordRefs: {
+          uint32_t n = 0;
+          ok = !haveRefs && f.ReadChunk(&in) && f.Get(n) && f.Fits(n, 4);
+          for (uint32_t k = 0; ok && k < n; ++k) {
+            int32_t r = -1;
+            ok = f.Get(r);
+            rec.refs.push_back(r);
+          }
+          haveRefs = true;
+          break;
+        }
+        case kRecordBlock: {
+          int32_t bid = 0;
+          uint32_t s = 0, a = 0, b = 0;
+          ok = !rec.hasBlock && f.ReadChunk(&in) && f.Get(bid) && f.Get(s) && f.Get(a) && f.Get(b);
+          rec.hasBlock = true;
+          rec.blockId = bid;
+          rec.ownerS = s;
+          rec.ownerC = Class_ID(a, b);
+          break;
+        }
+        case kRecordData:
+          ok = !rec.data;
+          rec.data = in.CurrentChunkStart();
+          rec.dataSize = static_cast<size_t>(in.CurChunkLength()) + kChunkHeaderSize;
+          break;
+        default:
+          break;
+      }
+      in.CloseChunk();
+      if (!ok) return false;
+    }
+    if (res != IO_END || !haveClass || !haveRefs) return false;
+    records_.push_back(std::move(rec));
+    return true;
+  }
+
+  // The record's chunks other than its class and references, for a placeholder to keep.
+  static std::vector<uint8_t> RestOf(const Record& rec) {
+    MemoryLoad in(rec.raw, rec.rawSize);
+    MemorySave rest;
+    rest.BeginChunk(0);
+    in.OpenChunk();
+    while (in.OpenChunk() == IO_OK) {
+      const unsigned short id = in.CurChunkID();
+      if (id != kRecordClass && id != kRecordRefs) {
+        rest.BeginChunk(id);
+        CopyChunks(&in, &rest);
+        rest.EndChunk();
+      }
+      in.CloseChunk();
+    }
+    rest.EndChunk();
+    return rest.TakeBytes();
+  }
+
+  // --- building ---
+
+  bool Build(std::string& error) {
+    size_t n = records_.size();
+    objects_.assign(n, nullptr);
+    parents_.assign(n, -1);
+    if (!NoReferenceLoops()) return Fail(error, "the scene file is corrupted (references form a loop)");
+    for (size_t i = 0; i < n; ++i) {
+      objects_[i] = Create(records_[i]);
+      if (!objects_[i]) return Fail(error, "cannot create an object of class " + ClassText(records_[i].sclass, records_[i].cid));
+      anchor_.Hold(objects_[i]);
+    }
+    for (size_t i = 0; i < n; ++i)
+      if (!PrepareReferences(i))
+        return Fail(error, "the scene file is corrupted (record " + std::to_string(i) + " cannot be read)");
+    for (size_t i = 0; i < n; ++i)
+      if (!SetReferences(i))
+        return Fail(error, "the scene file is corrupted (a reference of record " + std::to_string(i) +
+                               " does not fit its holder)");
+    for (size_t i = 0; i < n; ++i)
+      if (!LoadData(i))
+        return Fail(error, "the scene file is corrupted (the data of record " + std::to_string(i) + ", class " +
+                               ClassText(records_[i].sclass, records_[i].cid) + ", cannot be read)");
+    for (size_t i = 0; i < n; ++i)
+      if (!BuildStack(i))
+        return Fail(error, "the scene file is corrupted (the modifier stack of record " + std::to_string(i) +
+                               " cannot be read)");
+    return true;
+  }
+
+  // A reference loop would send the host's change messages round for ever.
+  bool NoReferenceLoops() const {
+    std::vector<uint8_t> state(records_.size(), 0);  // 0 new, 1 on the path, 2 done
+    std::vector<std::pair<size_t, size_t>> stack;
+    for (size_t start = 0; start < records_.size(); ++start) {
+      if (state[start]) continue;
+      stack.push_back({start, 0});
+      state[start] = 1;
+      while (!stack.empty()) {
+        auto& [at, next] = stack.back();
+        const std::vector<int>& refs = records_[at].refs;
+        if (next == refs.size()) {
+          state[at] = 2;
+          stack.pop_back();
+          continue;
+        }
+        int r = refs[next++];
+        if (r < 0) continue;
+        if (state[static_cast<size_t>(r)] == 1) return false;
+        if (state[static_cast<size_t>(r)] == 0) {
+          state[static_cast<size_t>(r)] = 1;
+          stack.push_back({static_cast<size_t>(r), 0});
+        }
+      }
+    }
+    return true;
+  }
+
+  ReferenceTarget* Create(const Record& rec) {
+    if (ReferenceTarget* t = CreateKnown(rec)) return t;
+    MissingRecord missing{rec.sclass, rec.cid, RestOf(rec)};
+    return MakeMissing(missing, static_cast<int>(rec.refs.size()));
+  }
+
+  ReferenceTarget* CreateKnown(const Record& rec) {
+    const SClass_ID s = rec.sclass;
+    if (s == BASENODE_CLASS_ID && rec.cid == kNodeClass) return new INode();
+    if (s == GEN_DERIVOB_CLASS_ID && rec.cid == kDerivedClass) return new IDerivedObject(nullptr);
+    if (s == GEOMOBJECT_CLASS_ID && rec.cid == polyObjectClassID) return CreateEditablePolyObject();
+    if (s == GEOMOBJECT_CLASS_ID && rec.cid == triObjectClassID) return CreateNewTriObject();
+    if (s == SHAPE_CLASS_ID && rec.cid == splineShapeClassID) return new SplineShape();
+    if (s == MATERIAL_CLASS_ID && rec.cid == kStdMtlClass) return NewDefaultStdMat();
+    if (s == MATERIAL_CLASS_ID && rec.cid == kMultiMtlClass) return NewDefaultMultiMtl();
+    if (s == PARAMETER_BLOCK2_CLASS_ID && rec.cid == kBlockClass) {
+      if (!rec.hasBlock) return nullptr;
+      auto* cd = dynamic_cast<ClassDesc2*>(FindDesc(rec.ownerS, rec.ownerC));
+      ParamBlockDesc2* desc = cd ? cd->GetParamBlockDescByID(static_cast<BlockID>(rec.blockId)) : nullptr;
+      return desc && desc->ID == rec.blockId ? new IParamBlock2(desc, nullptr) : nullptr;
+    }
+    if (s == SCENE_EXPORT_CLASS_ID) return nullptr;
+    ClassDesc* cd = FindDesc(s, rec.cid);
+    if (!cd) return nullptr;
+    try {
+      void* made = cd->Create(TRUE);
+      auto* t = static_cast<ReferenceTarget*>(made);
+      // The descriptor must make what it says it makes.
+      if (t && (t->ClassID() != rec.cid || t->SuperClassID() != s)) {
+        t->DeleteThis();
+        return nullptr;
+      }
+      return t;
+    } catch (...) {
+      return nullptr;
+    }
+  }
+
+  static ClassDesc* FindDesc(SClass_ID s, Class_ID c) {
+    for (ClassDesc* cd : HostClassDescs())
+      if (cd->SuperClassID() == s && cd->ClassID() == c) return cd;
+    return nullptr;
+  }
+
+  ReferenceTarget* Target(int r) const { return r < 0 ? nullptr : objects_[static_cast<size_t>(r)]; }
+
+  // Gives a multi-material as many slots as it had, so its sub-materials have their places.
+  bool PrepareReferences(size_t i) {
+    MultiMtl* multi = AsMultiMtl(objects_[i]);
+    if (!multi || AsMissing(objects_[i])) return true;
+    std::wstring name;
+    std::vector<std::wstring> slots;
+    if (!ReadMultiMaterial(records_[i], name, slots)) return false;
+    multi->SetNumSubMtls(static_cast<int>(slots.size()));
+    return true;
+  }
+
+  static bool ReadMultiMaterial(const Record& rec, std::wstring& name, std::vector<std::wstring>& slots) {
+    if (!rec.data) return false;
+    MemoryLoad in(rec.data, rec.dataSize);
+    if (in.OpenChunk() != IO_OK) return false;
+    bool seen = false;
+    IOResult res;
+    while ((res = in.OpenChunk()) == IO_OK) {
+      if (in.CurChunkID() == kMultiMaterial) {
+        Fields f;
+        uint32_t count = 0;
+        // Every slot name takes at least its length field.
+        if (seen || !f.ReadChunk(&in) || !f.GetText(name) || !f.Get(count) || !f.Fits(count, 4)) return false;
+        slots.resize(count);
+        for (std::wstring& slot : slots)
+          if (!f.GetText(slot)) return false;
+        seen = true;
+      }
+      in.CloseChunk();
+    }
+    return res == IO_END && seen;
+  }
+
+  // Sets the references of record i, each checked against what its holder takes there.
+  bool SetReferences(size_t i) {
+    ReferenceTarget* t = objects_[i];
+    const std::vector<int>& refs = records_[i].refs;
+    Kind kind = KindOf(t);
+    if (AsMissing(t)) {
+      for (size_t j = 0; j < refs.size(); ++j) t->ReplaceReference(static_cast<int>(j), Target(refs[j]));
+      return true;
+    }
+    if (kind == Kind::Derived) {
+      // Base and modifiers go in with the stack's contexts (BuildStack); checked here.
+      if (refs.empty()) return false;
+      ReferenceTarget* base = Target(refs[0]);
+      if (base && KindOf(base) != Kind::Object) return false;
+      for (size_t j = 1; j < refs.size(); ++j)
+        if (!Target(refs[j]) || KindOf(Target(refs[j])) != Kind::Modifier) return false;
+      return true;
+    }
+    if (kind == Kind::Node) {
+      if (refs.size() != INode::NUM_NODE_REFS) return false;
+      ReferenceTarget* obj = Target(refs[INode::OBJ_REF]);
+      ReferenceTarget* mtl = Target(refs[INode::MTL_REF]);
+      if (obj && KindOf(obj) != Kind::Object && KindOf(obj) != Kind::Derived) return false;
+      auto* node = static_cast<INode*>(t);
+      node->SetObjectRef(static_cast<Object*>(obj));
+      // A material this host cannot make is left off rather than given as something else.
+      if (mtl && KindOf(mtl) == Kind::Material) node->SetMtl(static_cast<Mtl*>(mtl));
+      return true;
+    }
+    if (kind == Kind::Block) {
+      auto* pb = static_cast<IParamBlock2*>(t);
+      if (refs.size() > static_cast<size_t>(pb->NumRefs())) return false;
+      for (size_t j = 0; j < refs.size(); ++j) {
+        ReferenceTarget* r = Target(refs[j]);
+        if (!r) continue;
+        if (KindOf(r) != Kind::Node || pb->GetParameterType(pb->IndextoID(static_cast<int>(j))) != TYPE_INODE)
+          return false;
+        pb->ReplaceReference(static_cast<int>(j), r, FALSE);
+      }
+      return true;
+    }
+    if (AsPoly(t) || AsTri(t) || AsSpline(t) || AsStdMtl(t)) return refs.empty();
+    if (MultiMtl* multi = AsMultiMtl(t)) {
+      if (refs.size() != static_cast<size_t>(multi->NumSubMtls())) return false;
+      for (size_t j = 0; j < refs.size(); ++j) {
+        ReferenceTarget* r = Target(refs[j]);
+        if (r && KindOf(r) != Kind::Material) return false;
+        multi->SetSubMtl(static_cast<int>(j), static_cast<Mtl*>(r));
+      }
+      return true;
+    }
+    // A plug-in: as many references as it has, each of the kind it holds there when new.
+    if (refs.size() > static_cast<size_t>(t->NumRefs())) return false;
+    for (size_t j = 0; j < refs.size(); ++j) {
+      ReferenceTarget* r = Target(refs[j]);
+      ReferenceTarget* fresh = t->GetReference(static_cast<int>(j));
+      if (r && fresh && KindOf(r) != KindOf(fresh)) return false;
+      if (auto* pb = dynamic_cast<IParamBlock2*>(r)) pb->SetOwner(t);
+      t->ReplaceReference(static_cast<int>(j), r);
+    }
+    return true;
+  }
+
+  // A loader over the record's data chunk, positioned inside it.
+  bool OpenData(size_t i, MemoryLoad& in) {
+    return in.OpenChunk() == IO_OK && in.CurChunkID() == kRecordData;
+  }
+
+  bool LoadData(size_t i) {
+    const Record& rec = records_[i];
+    ReferenceTarget* t = objects_[i];
+    if (AsMissing(t) || KindOf(t) == Kind::Derived) return true;
+    if (!rec.data) return KindOf(t) != Kind::Node;  // a node always has its fields
+    MemoryLoad in(rec.data, rec.dataSize);
+    if (!OpenData(i, in)) return false;
+    try {
+      if (auto* node = dynamic_cast<INode*>(t)) {
+        int parent = -1;
+        if (LoadNodeData(node, parent, &in) != IO_OK) return false;
+        // Parents come before their children, so the hierarchy cannot loop.
+        if (parent >= static_cast<int>(i) || parent < -1) return false;
+        if (parent >= 0 && KindOf(objects_[static_cast<size_t>(parent)]) != Kind::Node) return false;
+        parents_[i] = parent;
+        return true;
+      }
+      if (PolyObject* poly = AsPoly(t)) return poly->mm.Load(&in) == IO_OK;
+      if (TriObject* tri = AsTri(t)) return LoadMeshData(tri->mesh, &in) == IO_OK;
+      if (SplineShape* spline = AsSpline(t)) return LoadShapeData(spline->shape, &in) == IO_OK;
+      if (StdMat2* mtl = AsStdMtl(t)) return LoadMaterial(mtl, in);
+      if (MultiMtl* multi = AsMultiMtl(t)) {
+        std::wstring name;
+        std::vector<std::wstring> slots;
+        if (!ReadMultiMaterial(rec, name, slots) || slots.size() != static_cast<size_t>(multi->NumSubMtls())) return false;
+        multi->SetName(name.c_str());
+        for (size_t j = 0; j < slots.size(); ++j) {
+          MSTR slot(slots[j]);
+          multi->SetSubMtlAndName(static_cast<int>(j), multi->GetSubMtl(static_cast<int>(j)), slot);
+        }
+        return true;
+      }
+      return t->Load(&in) == IO_OK;
+    } catch (...) {
+      return false;  // a plug-in's loader must not take the host down with it
+    }
+  }
+
+  static bool LoadMaterial(Mtl* mtl, MemoryLoad& in) {
+    bool seen = false;
+    IOResult res;
+    while ((res = in.OpenChunk()) == IO_OK) {
+      if (in.CurChunkID() == kMaterial) {
+        Fields f;
+        std::wstring name;
+        Color c;
+        if (seen || !f.ReadChunk(&in) || !f.GetText(name) || !f.Get(c.r) || !f.Get(c.g) || !f.Get(c.b)) return false;
+        if (!std::isfinite(c.r) || !std::isfinite(c.g) || !std::isfinite(c.b)) return false;
+        mtl->SetName(name.c_str());
+        mtl->SetDiffuse(c);
+        seen = true;
+      }
+      in.CloseChunk();
+    }
+    return res == IO_END && seen;
+  }
+
+  // The base object, then each modifier with its context and the data it keeps for it.
+  bool BuildStack(size_t i) {
+    auto* derived = dynamic_cast<IDerivedObject*>(objects_[i]);
+    if (!derived || AsMissing(objects_[i])) return true;
+    const Record& rec = records_[i];
+    if (!rec.data) return false;
+    derived->ReplaceReference(0, Target(rec.refs[0]));
+    MemoryLoad in(rec.data, rec.dataSize);
+    if (!OpenData(i, in)) return false;
+    size_t next = 1;
+    IOResult res;
+    while ((res = in.OpenChunk()) == IO_OK) {
+      if (in.CurChunkID() == kContext) {
+        if (next >= rec.refs.size() || !AddModifier(derived, static_cast<Modifier*>(Target(rec.refs[next])), in))
+          return false;
+        ++next;
+      }
+      in.CloseChunk();
+    }
+    return res == IO_END && next == rec.refs.size();
+  }
+
+  static bool AddModifier(IDerivedObject* derived, Modifier* mod, MemoryLoad& in) {
+    Matrix3 tm;
+    Box3 box;
+    LocalModData* ld = nullptr;
+    bool haveBox = false;
+    IOResult res;
+    while ((res = in.OpenChunk()) == IO_OK) {
+      bool ok = true;
+      if (in.CurChunkID() == kContextBox) {
+        Fields f;
+        ok = !haveBox && f.ReadChunk(&in) && f.Get(tm) && f.Get(box.pmin) && f.Get(box.pmax);
+        haveBox = true;
+      } else if (in.CurChunkID() == kContextLocal && !ld) {
+        try {
+          ok = mod->LoadLocalData(&in, &ld) == IO_OK;
+        } catch (...) {
+          ok = false;
+        }
+      }
+      in.CloseChunk();
+      if (!ok) {
+        delete ld;
+        return false;
+      }
+    }
+    if (res != IO_END || !haveBox) {
+      delete ld;
+      return false;
+    }
+    derived->AppendModifier(mod, tm, box, ld);
+    return true;
+  }
+
+  // Undoes a build that failed: every reference between the new objects goes first, so that
+  // letting go of them then deletes each once.
+  void Discard() {
+    for (ReferenceTarget* t : objects_)
+      if (t) t->DeleteAllRefs();
+    anchor_.DeleteAllRefs();
+  }
+
+  std::vector<Record> records_;
+  std::vector<ReferenceTarget*> objects_;
+  std::vector<int> parents_;
+  Settings settings_;
+  LoadAnchor anchor_;
+  bool committed_ = false;
+};
+
+}  // namespace
+
+bool HostSaveScene(std::vector<uint8_t>& bytes, std::string& error) {
+  SceneWriter w;
+  return w.Write(bytes, error);
+}
+
+bool HostSaveSceneFile(const std::string& path, std::string& error) {
+  std::vector<uint8_t> bytes;
+  if (!HostSaveScene(bytes, error)) return false;
+  return HostWriteFileReplacing(path, bytes, error);
+}
+
+bool HostLoadScene(const uint8_t* data, size_t size, std::string& error, const std::function<void()>& beforeReplace) {
+  SceneReader reader;
+  if (!reader.Read(data, size, error)) return false;
+  reader.Commit(beforeReplace);
+  return true;
+}
+
+bool HostLoadSceneFile(const std::string& path, std::string& error, const std::function<void()>& beforeReplace) {
+  std::vector<uint8_t> bytes;
+  if (!HostReadWholeFile(path, kSceneFileMaxBytes, bytes, error)) return false;
+  if (!HostLoadScene(bytes.data(), bytes.size(), error, beforeReplace)) {
+    error = path + ": " + error;
+    return false;
+  }
+  return true;
+}
+
+bool HostIsSceneFile(const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  char head[8] = {};
+  size_t n = std::fread(head, 1, 8, f);
+  std::fclose(f);
+  return n == 8 && std::memcmp(head, kSignature, 8) == 0;
+}
