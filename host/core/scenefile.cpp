@@ -78,6 +78,12 @@ MultiMtl* AsMultiMtl(ReferenceTarget* t) {
   return m && m->ClassID() == kMultiMtlClass ? m : nullptr;
 }
 
+// The class a record is saved under: a placeholder's is the one its file gave.
+std::pair<SClass_ID, Class_ID> ClassOf(ReferenceTarget* t) {
+  if (MissingHolder* m = AsMissing(t)) return {m->record.sclass, m->record.cid};
+  return {t->SuperClassID(), t->ClassID()};
+}
+
 std::string ClassText(SClass_ID s, Class_ID c) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "0x%lX (0x%08lX, 0x%08lX)", static_cast<unsigned long>(s),
@@ -169,15 +175,18 @@ class SceneWriter {
     isave->BeginChunk(kRecord);
     MissingHolder* missing = AsMissing(t);
     Bytes cls;
-    cls.Put(static_cast<uint32_t>(missing ? missing->record.sclass : t->SuperClassID()));
-    Class_ID cid = missing ? missing->record.cid : t->ClassID();
+    auto [sclass, cid] = ClassOf(t);
+    cls.Put(static_cast<uint32_t>(sclass));
     cls.Put(static_cast<uint32_t>(cid.PartA())), cls.Put(static_cast<uint32_t>(cid.PartB()));
     IOResult res = cls.WriteChunk(isave, kRecordClass);
     Bytes refs;
     refs.Put(static_cast<uint32_t>(t->NumRefs()));
     for (int j = 0; j < t->NumRefs(); ++j) {
       ReferenceTarget* r = t->GetReference(j);
-      refs.Put(static_cast<int32_t>(r ? IndexOf(r) : -1));
+      int index = r ? IndexOf(r) : -1;
+      auto [s, c] = index < 0 ? std::pair<SClass_ID, Class_ID>(0, Class_ID(0, 0)) : ClassOf(r);
+      refs.Put(static_cast<int32_t>(index));
+      refs.Put(static_cast<uint32_t>(s)), refs.Put(static_cast<uint32_t>(c.PartA())), refs.Put(static_cast<uint32_t>(c.PartB()));
     }
     if (res == IO_OK) res = refs.WriteChunk(isave, kRecordRefs);
     if (res == IO_OK) res = missing ? WriteMissing(isave, *missing) : WriteKnown(isave, t);
@@ -267,6 +276,8 @@ struct Record {
   SClass_ID sclass = 0;
   Class_ID cid;
   std::vector<int> refs;
+  // The class each reference's target had when saved.
+  std::vector<std::pair<SClass_ID, Class_ID>> refClasses;
   bool hasBlock = false;
   int blockId = 0;
   SClass_ID ownerS = 0;
@@ -435,11 +446,13 @@ class SceneReader {
         }
         case kRecordRefs: {
           uint32_t n = 0;
-          ok = !haveRefs && f.ReadChunk(&in) && f.Get(n) && f.Fits(n, 4);
+          ok = !haveRefs && f.ReadChunk(&in) && f.Get(n) && f.Fits(n, 16);
           for (uint32_t k = 0; ok && k < n; ++k) {
             int32_t r = -1;
-            ok = f.Get(r);
+            uint32_t cs = 0, ca = 0, cb = 0;
+            ok = f.Get(r) && f.Get(cs) && f.Get(ca) && f.Get(cb);
             rec.refs.push_back(r);
+            rec.refClasses.push_back({cs, Class_ID(ca, cb)});
           }
           haveRefs = true;
           break;
@@ -501,6 +514,10 @@ class SceneReader {
       if (!objects_[i]) return Fail(error, "cannot create an object of class " + ClassText(records_[i].sclass, records_[i].cid));
       anchor_.Hold(objects_[i]);
     }
+    for (size_t i = 0; i < n; ++i)
+      if (!KindsAsSaved(i))
+        return Fail(error, "the scene file is corrupted (a reference of record " + std::to_string(i) +
+                               " points at an object of another kind)");
     for (size_t i = 0; i < n; ++i)
       if (!PrepareReferences(i))
         return Fail(error, "the scene file is corrupted (record " + std::to_string(i) + " cannot be read)");
@@ -592,6 +609,19 @@ class SceneReader {
   }
 
   ReferenceTarget* Target(int r) const { return r < 0 ? nullptr : objects_[static_cast<size_t>(r)]; }
+
+  // Each reference must reach an object of the class it reached when the file was written:
+  // holders take their references as the classes they put there, and a damaged index must
+  // not hand them another.
+  bool KindsAsSaved(size_t i) const {
+    const Record& rec = records_[i];
+    for (size_t j = 0; j < rec.refs.size(); ++j) {
+      if (rec.refs[j] < 0) continue;
+      const Record& target = records_[static_cast<size_t>(rec.refs[j])];
+      if (rec.refClasses[j].first != target.sclass || rec.refClasses[j].second != target.cid) return false;
+    }
+    return true;
+  }
 
   // Gives a multi-material as many slots as it had, so its sub-materials have their places.
   bool PrepareReferences(size_t i) {
