@@ -28,7 +28,10 @@ Point3 FlatDirection(Point3 v) {
   return len > 0.0f ? v / len : Point3(0.0f, 0.0f, 0.0f);
 }
 
-Point3 LeftOf(const Point3& tangent) { return FlatDirection(tangent) * RotateZMatrix(kQuarterTurn); }
+Point3 LeftOf(const Point3& tangent) {
+  static const Matrix3 kLeftTurn = RotateZMatrix(kQuarterTurn);
+  return FlatDirection(tangent) * kLeftTurn;
+}
 
 bool HasFraction(float v) { return v != std::floor(v); }
 

@@ -159,6 +159,31 @@ TEST(PathBend, EdgeLengthsAlongThePathAreKept) {
   EXPECT_NEAR(along, 40.0, 40.0 * 2e-3);
 }
 
+TEST(PathBend, MeshFollowsTheExactCurveBetweenKnots) {
+  // An arch of three Bezier knots; the mesh is bent from samples of the path, each
+  // vertex must land where the exact evaluation puts it. Closed, the arch's closing
+  // segment turns sharply just past its last knot.
+  Spline3D arch;
+  arch.AddKnot(SplineKnot(KTYPE_BEZIER, LTYPE_CURVE, P(0, 0, 0), P(-5, -5, 0), P(5, 5, 0)));
+  arch.AddKnot(SplineKnot(KTYPE_BEZIER, LTYPE_CURVE, P(15, 10, 0), P(10, 10, 0), P(20, 10, 0)));
+  arch.AddKnot(SplineKnot(KTYPE_BEZIER, LTYPE_CURVE, P(30, 0, 0), P(25, 5, 0), P(35, -5, 0)));
+  for (bool closed : {false, true}) {
+    SCOPED_TRACE(closed);
+    arch.SetClosed(closed ? 1 : 0);
+    MNMesh strip = Box(P(-3, -0.5, 0), P(40, 0.5, 1));  // runs past both ends of the open arch
+    for (int k = 1; k < 200; ++k) strip.Slice(P(1, 0, 0), -3.0f + 43.0f * k / 200, 0.0f, false, false);
+    PathBendParams p;
+    MNMesh before = strip;
+    ASSERT_TRUE(Bend(strip, arch, p).ok());
+    float length = arch.SplineLength();
+    for (int i = 0; i < strip.numv; ++i) {
+      Point3 q = before.P(i);
+      Point3 exact = bvn::BendAlongPath(q, (q.x + 3.0f) / length, arch, length, false);
+      EXPECT_LT(Length(strip.P(i) - exact), 1e-4f) << i;
+    }
+  }
+}
+
 TEST(PathBend, DegenerateInputLeavesTheMeshAsItWas) {
   MNMesh box = Box(P(0, -0.5f, 0), P(10, 0.5f, 1));
   MNMesh before = box;
