@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <new>
 #include "maxscript/maxscript.h"
 #include "hostutf8.h"
 
@@ -222,10 +223,19 @@ void Collector::collect(const std::vector<Value*>& extra_roots) {
     v->gc_epoch_ = current_epoch;
     v->gc_trace(pending);
   }
-  std::vector<Value*> dead;
-  for (Value* v : heap())
-    if (v->gc_epoch_ != current_epoch) dead.push_back(v);
-  for (Value* v : dead) delete v;
+  // Freed in place from the end: deleting moves the last value (already seen and
+  // alive) into the freed slot, so no list of the dead is needed, which matters
+  // when the collection runs because memory ran out.
+  std::vector<Value*>& all = heap();
+  for (size_t i = all.size(); i-- > 0;)
+    if (i < all.size() && all[i]->gc_epoch_ != current_epoch) delete all[i];
+  // A heap that held a huge temporary gives its slots back.
+  if (all.capacity() > 4 * all.size() + 4096) {
+    try {
+      all.shrink_to_fit();
+    } catch (const std::bad_alloc&) {
+    }
+  }
 }
 
 size_t Collector::live_count() { return heap().size(); }

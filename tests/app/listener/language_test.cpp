@@ -3,8 +3,13 @@
 // prints, or its first error as "line: message".
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include "listener/interpreter.h"
 #include "listener/parser.h"
 
@@ -307,6 +312,82 @@ TEST(ListenerLimits, DecodesEveryByteOfAScript) {
   bytes += '\0';
   bytes += "d\xe2\x82";
   EXPECT_EQ(listener::DecodeScriptText(bytes), std::wstring(L"a\uFFFDb\u00E4c") + L'\0' + L"d\uFFFD\uFFFD");
+}
+
+}  // namespace
+
+namespace {
+
+// The process's address space now, from /proc (bytes).
+size_t AddressSpaceInUse() {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  size_t kb = 0;
+  while (status >> key) {
+    if (key == "VmSize:") {
+      status >> kb;
+      break;
+    }
+    status.ignore(1 << 20, '\n');
+  }
+  return kb * 1024;
+}
+
+// Runs in a child with at most `extra` bytes of address space beyond what it
+// uses now; exits 0 when every step held.
+void UnderMemoryLimit(size_t extra, const std::function<int()>& body) {
+  rlimit limit{};
+  limit.rlim_cur = limit.rlim_max = AddressSpaceInUse() + extra;
+  setrlimit(RLIMIT_AS, &limit);
+  std::exit(body());
+}
+
+TEST(ListenerMemory, ExhaustionFreesTheStatementAndKeepsTheListenerUsable) {
+  EXPECT_EXIT(UnderMemoryLimit(256u << 20, [] {
+                StringStream out;
+                Interpreter interp(&out);
+                interp.Evaluate(L"kept = #(1, 2, 3)");
+                try {
+                  interp.Evaluate(L"x = 1\nx = for i in 1 to 1000000000 collect i");
+                  return 1;
+                } catch (const ScriptFailure& f) {
+                  if (f.message != L"-- Runtime error: out of memory" || f.line != 2) return 2;
+                  if (f.kind != ScriptFailure::Kind::OutOfMemory) return 3;
+                }
+                // try does not hold on to an exhausted statement either.
+                try {
+                  interp.Evaluate(L"try (y = for i in 1 to 1000000000 collect #(i)) catch (print \"caught\")");
+                  return 4;
+                } catch (const ScriptFailure& f) {
+                  if (f.kind != ScriptFailure::Kind::OutOfMemory) return 5;
+                }
+                interp.Evaluate(L"print kept; print x");
+                return out.str() == L"#(1, 2, 3)\n1\n" ? 0 : 6;
+              }),
+              ::testing::ExitedWithCode(0), "");
+}
+
+TEST(ListenerMemory, ParsingTakesMemoryInProportionToTheText) {
+  // 6 MB of "x = 1" lines: the text itself (four bytes a character) fits in
+  // the limit, the syntax tree of every line at once (850 MB) would not.
+  EXPECT_EXIT(UnderMemoryLimit(150u << 20, [] {
+                StringStream out;
+                Interpreter interp(&out);
+                std::wstring text;
+                text.reserve((6u << 20) + 16);
+                for (int i = 0; i < 1 << 20; ++i) text += L"x = 1\n";
+                text += L"print x";
+                try {
+                  interp.Evaluate(text);
+                } catch (const ScriptFailure& f) {
+                  fprintf(stderr, "%ls at %d\n", f.message.c_str(), f.line);
+                  return 2;
+                } catch (const std::bad_alloc&) {
+                  return 3;
+                }
+                return out.str() == L"1\n" ? 0 : 1;
+              }),
+              ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
