@@ -1,0 +1,70 @@
+// The listener as a user meets it in bvnhost: Ctrl-C during a script and at the
+// prompt, bytes that are not a script.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "../host_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Listener : public HostScriptTest {};
+
+TEST_F(Listener, CtrlCStopsAScriptAtItsNextStep) {
+  std::ofstream(dir / "spin.ms") << "n = 0\nwhile true do n += 1\n";
+  std::string host = std::string(BVN_BIN_DIR) + "/bvnhost --quiet " + Quote((dir / "spin.ms").string());
+  HostRun r = Exec("(" + host + " & pid=$!; sleep 1; kill -INT $pid; wait $pid; echo \"exit $?\")");
+  EXPECT_EQ(r.out, (dir / "spin.ms").string() + ":2: ** interrupted **\nexit 1\n");
+}
+
+TEST_F(Listener, CtrlCAtThePromptKeepsTheSceneAndThePrompt) {
+  if (Exec("command -v script").code != 0) GTEST_SKIP() << "no script(1) to give bvnhost a terminal";
+  std::string host = std::string(BVN_BIN_DIR) + "/bvnhost --quiet";
+  HostRun r = Exec("(printf 'b = box name:\"Kept\"\\nwhile true do ()\\n'; sleep 1; printf '\\003'; sleep 0.5; "
+                   "printf 'print b.name\\nexit\\n') | timeout 30 script -qfec " + Quote(host) + " /dev/null");
+  EXPECT_NE(r.out.find("** interrupted **"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"Kept\""), std::string::npos) << r.out;
+  EXPECT_EQ(r.code, 0) << r.out;
+}
+
+// Random bytes, deep nesting and long lines end in an answer or an error line,
+// never in a signal.
+TEST_F(Listener, HostileScriptTextEndsInAnAnswerOrAnError) {
+  std::mt19937 gen(19);
+  std::vector<std::string> texts;
+  for (int i = 0; i < 20; ++i) {
+    std::string bytes(2000, ' ');
+    for (char& c : bytes) c = static_cast<char>(gen() & 0xFF);
+    texts.push_back(bytes);
+  }
+  std::string printable = "()[]{}#$@\"\\.,;:+-*/^=<>!? \nabcfnxyz019";
+  for (int i = 0; i < 20; ++i) {
+    std::string text(3000, ' ');
+    for (char& c : text) c = printable[gen() % printable.size()];
+    texts.push_back(text);
+  }
+  texts.push_back(std::string(200000, '(') + "1");
+  texts.push_back("x = " + std::string(300000, '-') + "1");
+  texts.push_back("x = #(" + std::string(100000, '[') + "");
+  std::string long_line = "x = \"";
+  long_line += std::string(5000000, 'a') + "\"; print x.count";
+  texts.push_back(long_line);
+  std::string chain = "x = 1";
+  for (int i = 0; i < 150000; ++i) chain += " + 1";
+  texts.push_back(chain);
+  for (size_t i = 0; i < texts.size(); ++i) {
+    std::ofstream(dir / "hostile.ms", std::ios::binary) << texts[i];
+    HostRun r = Exec(std::string(BVN_BIN_DIR) + "/bvnhost --quiet " + Quote((dir / "hostile.ms").string()));
+    EXPECT_TRUE(r.code == 0 || r.code == 1) << "text " << i << " ended with " << r.code << ": " << r.out.substr(0, 300);
+    if (r.code == 1) {
+      EXPECT_NE(r.out.find("hostile.ms:"), std::string::npos) << "text " << i << ": " << r.out.substr(0, 300);
+    }
+  }
+}
+
+}  // namespace
