@@ -12,4 +12,7 @@ void AppSession::Install(listener::Interpreter& in) {
   InstallCreationFunctions();
   InstallMeshIO(outDir_);
   InstallSceneFiles(outDir_);
+  // Last: it wraps the file functions the others registered.
+  listener::SetScriptOutputFolder(outDir_);
+  InstallScriptScene(in.output());
 }

@@ -19,6 +19,14 @@ void InstallCreationFunctions();
 // importFile and exportFile; relative output paths go under outDir.
 void InstallMeshIO(const std::string& outDir);
 
+// What scripts written for the host reach for beyond creating things: positional
+// flags of the file functions, scene collections, modifiers by name, modPanel,
+// classes as values, property queries, stack collapsing, keyboard, polyop/meshop
+// basics (script_scene.cpp). Call after the other installs: it wraps their
+// functions. showProperties writes to out.
+class CharStream;
+void InstallScriptScene(CharStream* out);
+
 // A node's material as a script value (undefined for none), and back (undefined gives null).
 Value* MaterialToScript(Mtl* m);
 Mtl* MaterialFromScript(Value* v);

@@ -72,7 +72,10 @@ void ScriptToParam(IParamBlock2* pb, ParamID id, Value* v) {
       if (v == &undefined) {
         done = pb->SetValue(id, t, static_cast<PBBitmap*>(nullptr));
       } else {
-        BitmapInfo bi(v->to_string());
+        // A bitmap value stands for the file it was opened from (m.bumpMap = openBitmap f).
+        std::wstring file = is_bitmap(v) ? v->get_property(Name::intern(L"filename"))->to_string() : v->to_string();
+        if (file.empty()) throw RuntimeError(_M("A bitmap parameter needs a bitmap with a file; save it first: "), v);
+        BitmapInfo bi(file.c_str());
         PBBitmap pbb(bi);
         done = pb->SetValue(id, t, &pbb);
       }
@@ -151,6 +154,12 @@ void ApplyKeywordParams(ReferenceTarget* t, Value** arg_list, int count) {
   while (i < count && arg_list[i] != &keyarg_marker_value) ++i;
   for (++i; i + 1 < count; i += 2) {
     Name* key = arg_list[i]->to_name();
+    // The creation keywords of every object are the node's, set when it is made.
+    SClass_ID super = t->SuperClassID();
+    bool object = super == GEOMOBJECT_CLASS_ID || super == SHAPE_CLASS_ID || super == WSM_OBJECT_CLASS_ID ||
+                  super == HELPER_CLASS_ID;
+    if (object && (SameName(key->text, L"name") || SameName(key->text, L"pos") || SameName(key->text, L"material")))
+      continue;
     ParamID id = -1;
     IParamBlock2* pb = FindParam(t, key->to_string(), id);
     if (!pb) throw RuntimeError(_M("Unknown parameter: "), key);
