@@ -4,6 +4,7 @@
 // Escape key and the basic polyop / meshop calls.
 #include <algorithm>
 #include <cwctype>
+#include <map>
 #include <vector>
 
 #include "hold.h"
@@ -234,6 +235,27 @@ const wchar_t* const kHostClasses[] = {L"Editable_Poly", L"Editable_mesh", L"Spl
                                        L"GeometryClass", L"shape", L"modifier", L"material",
                                        L"SpacewarpModifier", L"SpacewarpObject", L"SceneExport",
                                        L"node", L"MAXWrapper", L"Multimaterial", L"Standardmaterial"};
+
+// Host classes whose name was a creating function before (SplineShape): the class
+// value creates through that function.
+std::map<std::wstring, Value*>& Constructors() {
+  static std::map<std::wstring, Value*> made;
+  return made;
+}
+
+Value* CreateThroughFunction(ClassValue* cls, Value** a, int c) {
+  auto found = Constructors().find(lower_text(cls->name()));
+  if (found == Constructors().end()) return NotCreatable(cls, a, c);
+  return found->second->apply(a, c);
+}
+
+void RegisterHostClass(const wchar_t* name) {
+  Value* existing = FindGlobal(name);
+  if (existing && !existing->is_function()) return;  // a value of the same name is someone else's
+  if (existing && dynamic_cast<ClassValue*>(existing)) return;
+  if (existing) Constructors()[lower_text(name)] = existing->make_heap_static();
+  RegisterGlobalValue(name, new ClassValue(name, nullptr, existing ? CreateThroughFunction : NotCreatable));
+}
 
 Value* HostClass(const std::wstring& name) {
   Value* v = FindGlobal(name.c_str());
@@ -587,8 +609,7 @@ void InstallScriptScene(CharStream* out) {
   }
   RegisterGlobalValue(L"modPanel", new ModPanelValue());
 
-  for (const wchar_t* name : kHostClasses)
-    if (!FindGlobal(name)) RegisterGlobalValue(name, new ClassValue(name, nullptr, NotCreatable));
+  for (const wchar_t* name : kHostClasses) RegisterHostClass(name);
   g_class_of = FindGlobal(L"classOf");
   g_super_class_of = FindGlobal(L"superClassOf");
   if (g_class_of && g_super_class_of) {

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include "hold.h"
 #include "listener/interpreter.h"
 #include "listener/parser.h"
 
@@ -388,6 +389,41 @@ TEST(ListenerMemory, ParsingTakesMemoryInProportionToTheText) {
                 return out.str() == L"1\n" ? 0 : 1;
               }),
               ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+
+namespace {
+
+struct CountingRestore : RestoreObj {
+  void Restore(int) override {}
+  void Redo() override {}
+};
+
+TEST(ListenerUndo, AnUndoBlockIsOneRecordAndUndoOffKeepsNone) {
+  StringStream out;
+  Interpreter interp(&out);
+  interp.AddBuiltin(L"putRecord", [](Value**, int) -> Value* {
+    // As a library class does for an action of its own.
+    bool outer = !theHold.Holding();
+    if (outer) theHold.Begin();
+    theHold.Put(new CountingRestore());
+    if (outer) theHold.Accept(L"Record");
+    return &ok;
+  });
+  theHold.ClearStacks();
+  interp.Evaluate(L"putRecord(); putRecord()");
+  EXPECT_EQ(theHold.UndoCount(), 2);
+  interp.Evaluate(L"undo \"Build row\" on (putRecord(); putRecord(); putRecord())");
+  EXPECT_EQ(theHold.UndoCount(), 3);
+  EXPECT_EQ(std::wstring(theHold.UndoName().data()), L"Build row");
+  interp.Evaluate(L"with undo off (putRecord())");
+  EXPECT_EQ(theHold.UndoCount(), 3);
+  // A block that fails part way still closes its record.
+  EXPECT_THROW(interp.Evaluate(L"undo \"Half\" on (putRecord(); 1/0)"), ScriptFailure);
+  EXPECT_EQ(theHold.UndoCount(), 4);
+  EXPECT_FALSE(theHold.Holding());
+  theHold.ClearStacks();
 }
 
 }  // namespace
