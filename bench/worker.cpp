@@ -1,6 +1,7 @@
 // bvn_boost run as the module runs it (sections written, worker started and
 // waited for, result read back): terrain from 100,000 contour points and a
-// mountain from a 1024 x 1024 height map in both modes.
+// mountain from a 1024 x 1024 height map in both modes; the bounds of UV spheres of
+// 250,000 and 1,000,000 vertices (nearly all of them on the hull).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -89,6 +90,40 @@ void BM_Mountain1024x1024Quad(benchmark::State& state) {
   Mountain(state, true, 5, static_cast<int>(state.range(0)));
 }
 BENCHMARK(BM_Mountain1024x1024Quad)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A UV sphere of rings x segments vertices, turned off the axes.
+std::vector<WorkerPoint> SpherePoints(int rings, int segments) {
+  std::vector<WorkerPoint> points;
+  points.reserve(static_cast<size_t>(rings) * segments);
+  const double c = std::cos(0.4), s = std::sin(0.4);
+  for (int r = 1; r <= rings; ++r) {
+    double polar = M_PI * r / (rings + 1);
+    for (int k = 0; k < segments; ++k) {
+      double a = 2 * M_PI * k / segments;
+      double x = 10 * std::sin(polar) * std::cos(a), y = 10 * std::sin(polar) * std::sin(a), z = 10 * std::cos(polar);
+      points.push_back({x * c - z * s, y, x * s + z * c});
+    }
+  }
+  return points;
+}
+
+void BM_GetBoundSphere(benchmark::State& state) {
+  const int side = static_cast<int>(state.range(0));
+  std::vector<WorkerPoint> points = SpherePoints(side / 2, side * 2);
+  int inMiB = static_cast<int>(std::ceil(24.0 * points.size() / 1048576.0) + 1);
+  for (auto _ : state) {
+    WorkerChannel channel(BenchPid(2), 2, inMiB, 1, true);
+    channel.WriteMeshBlock(5, points, {});
+    if (!RunWorker(&channel, false)) state.SkipWithError("worker failed");
+    std::vector<WorkerPoint> corners;
+    channel.ReadPointBlock(6, corners);
+    benchmark::DoNotOptimize(corners.size());
+  }
+  state.counters["vertices"] = static_cast<double>(points.size());
+  state.SetComplexityN(static_cast<int64_t>(points.size()));
+}
+// 500 x 500 = 250,000 and 1000 x 1000 = 1,000,000 vertices.
+BENCHMARK(BM_GetBoundSphere)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3)->Complexity(benchmark::oN);
 
 }  // namespace
 

@@ -9,11 +9,22 @@
 // counter-clockwise seen from above, and corners 4-7 the top face in the same
 // order. Vertices all in one plane give a flat box whose top and bottom
 // coincide; fewer than four vertices give their axis-aligned box.
+//
+// The search costs time in proportion to the hull points it is given, and a
+// finely tessellated round mesh has nearly every vertex on its hull (a quarter
+// of a million took most of a minute). Large meshes therefore search on a
+// bounded stand-in of their hull: the hull of an even sample of the vertices
+// plus the vertices extreme along a fan of directions, thinned evenly when it is
+// still large. The box's extent along the axes found is then measured on every
+// vertex, so the box always holds the whole mesh.
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/convex_hull_3.h>
 #include <CGAL/optimal_bounding_box.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 
 #include "worker_kinds.h"
 
@@ -62,6 +73,67 @@ Axes OrderAxes(const Axes& found, const std::vector<Point>& points) {
   return ordered;
 }
 
+// Meshes up to this many vertices are searched on their whole hull.
+constexpr size_t kWholeHullVerts = 4000;
+// The sample of vertices whose hull stands in for a large mesh's hull.
+constexpr size_t kSampleVerts = 20000;
+// Hull points handed to the search at most.
+constexpr size_t kSearchPoints = 1500;
+// Directions on a sphere (in pairs, both ways) whose extreme vertices join the sample.
+constexpr int kDirections = 64;
+
+// Every k-th point, so that about `wanted` remain.
+std::vector<Point> EvenSample(const std::vector<Point>& points, size_t wanted) {
+  if (points.size() <= wanted) return points;
+  std::vector<Point> sample;
+  sample.reserve(wanted + 1);
+  const double step = double(points.size()) / double(wanted);
+  for (size_t i = 0; i < wanted; ++i) sample.push_back(points[static_cast<size_t>(i * step)]);
+  return sample;
+}
+
+// The vertices farthest along and against each of a spiral of directions: the
+// corners and flats of a box-like mesh that an even sample could step over.
+std::vector<Point> ExtremePoints(const std::vector<Point>& points) {
+  std::vector<Vector> directions;
+  const double golden = M_PI * (3.0 - std::sqrt(5.0));
+  for (int i = 0; i < kDirections; ++i) {
+    double z = 1.0 - (i + 0.5) / kDirections;  // upper half: the pair covers the rest
+    double r = std::sqrt(std::max(0.0, 1.0 - z * z));
+    directions.emplace_back(r * std::cos(golden * i), r * std::sin(golden * i), z);
+  }
+  for (int i = 0; i < 3; ++i) directions.emplace_back(i == 0, i == 1, i == 2);
+  std::vector<size_t> low(directions.size(), 0), high(directions.size(), 0);
+  std::vector<double> lowD(directions.size(), INFINITY), highD(directions.size(), -INFINITY);
+  for (size_t p = 0; p < points.size(); ++p) {
+    const Vector v = points[p] - CGAL::ORIGIN;
+    for (size_t d = 0; d < directions.size(); ++d) {
+      const double along = v * directions[d];
+      if (along < lowD[d]) { lowD[d] = along; low[d] = p; }
+      if (along > highD[d]) { highD[d] = along; high[d] = p; }
+    }
+  }
+  std::vector<Point> extremes;
+  for (size_t d = 0; d < directions.size(); ++d) {
+    extremes.push_back(points[low[d]]);
+    extremes.push_back(points[high[d]]);
+  }
+  return extremes;
+}
+
+// The points the optimal box search works on for a large mesh; see the top.
+std::vector<Point> SearchPoints(const std::vector<Point>& points) {
+  std::vector<Point> candidates = EvenSample(points, kSampleVerts);
+  std::vector<Point> extremes = ExtremePoints(points);
+  candidates.insert(candidates.end(), extremes.begin(), extremes.end());
+  std::vector<Point> hull;
+  CGAL::extreme_points_3(candidates, std::back_inserter(hull));
+  if (hull.size() <= kSearchPoints) return hull;
+  std::vector<Point> search = EvenSample(hull, kSearchPoints);
+  search.insert(search.end(), extremes.begin(), extremes.end());
+  return search;
+}
+
 }  // namespace
 
 WorkerExit BuildBoundingBox(const WorkerMesh& mesh, std::vector<WorkerPoint>& corners) {
@@ -76,7 +148,8 @@ WorkerExit BuildBoundingBox(const WorkerMesh& mesh, std::vector<WorkerPoint>& co
   try {
     if (points.size() >= 4) {
       Kernel::Aff_transformation_3 rotation;
-      CGAL::oriented_bounding_box(points, rotation);
+      if (points.size() <= kWholeHullVerts) CGAL::oriented_bounding_box(points, rotation);
+      else CGAL::oriented_bounding_box(SearchPoints(points), rotation);
       axes = AxesOf(rotation);
     }
   } catch (const CGAL::Failure_exception&) {
