@@ -1,5 +1,6 @@
 #include "engines/slice_grid.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "engines/context_extent.h"
@@ -7,9 +8,22 @@
 
 namespace {
 
+// Every cut walks the whole mesh, so a cut that meets nothing (past the mesh,
+// or through a mesh flat along the normal) is not made at all. Cutting only adds
+// points on existing edges, so the mesh's span along the normal stays as it is.
 void CutAlong(MNMesh& mesh, const Point3& normal, float start, float size, int segs) {
+  float lo = 0.0f, hi = 0.0f;
+  bool any = false;
+  for (int v = 0; v < mesh.numv; ++v) {
+    if (mesh.V(v)->GetFlag(MN_DEAD)) continue;
+    const float d = normal % mesh.P(v);
+    lo = any ? std::min(lo, d) : d;
+    hi = any ? std::max(hi, d) : d;
+    any = true;
+  }
   for (int i = 1; i < segs; ++i) {
     float offset = start + (size * static_cast<float>(i)) / static_cast<float>(segs);
+    if (!(lo < offset && offset < hi)) continue;
     mesh.Slice(normal, offset, 0.0f, false, false, false, MN_SEL, 2);
   }
 }

@@ -11,5 +11,7 @@ struct SliceGridParams {
 // mesh in object space; tm maps object space to context space, box is the object's box
 // there. Cuts only add edges. Afterwards edges shorter than 0.001 are collapsed and
 // vertices made by the cuts that keep only two edges are dissolved. Input vertices keep
-// the MN_USER flag.
+// the MN_USER flag. Cost: each cut that meets the mesh walks all of its vertices and
+// edges once (as the mesh is then) plus the faces it crosses; cuts that meet nothing
+// (outside the mesh, or along an axis where the mesh is flat) are skipped.
 void SliceGrid(MNMesh& mesh, const Matrix3& tm, const Box3& box, SliceGridParams p);
