@@ -1,8 +1,10 @@
 // bvn.getDoorsBd doors frame: the box, in the frame's coordinates, that holds the
 // doors' vertices lying within the middle eight tenths of their common height,
 // so that thresholds and head trims do not widen it. An array of the minimum and
-// maximum corners, or undefined when no vertex lies in that band.
+// maximum corners, or undefined when no vertex lies in that band or a vertex (in
+// the frame) is not a finite number.
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -71,6 +73,9 @@ Value* getDoorsBd_cf(Value** arg_list, int count) {
     AppendDoorPoints(node, GetCOREInterface()->GetTime(), toFrame, points);
   }
   if (points.empty()) return &undefined;
+  // A vertex or frame that is not a finite number has no place to bound.
+  for (const Point3& p : points)
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return &undefined;
 
   double zLow = points.front().z, zHigh = zLow;
   for (const Point3& p : points) {

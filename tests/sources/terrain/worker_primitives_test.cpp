@@ -67,6 +67,8 @@ TEST_F(WorkerPrimitives, DoorBoundsKeepTheMiddleBand) {
        {-4.5f, 0.5f, 1.0f}},
       {"a tall door sets the band for all", {{2.0f, 2, Point3(0, 0, 0)}, {10.0f, 1, Point3(3, 0, 0)}}, Matrix3(), true,
        {-0.5f, -0.5f, 1.0f}, {0.5f, 0.5f, 2.0f}},
+      {"a door at a place that is not a number", {{2.0f, 2, Point3(std::nanf(""), 0.0f, 0.0f)}}, Matrix3(), false, {}, {}},
+      {"an infinite frame", {{2.0f, 2, Point3(0, 0, 0)}}, TransMatrix(Point3(0.0f, 0.0f, HUGE_VALF)), false, {}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
