@@ -1,7 +1,9 @@
 // Objects, modifiers, classes and interfaces as script values.
 #include "scene/scene_values.h"
 
+#include <cmath>
 #include <cwctype>
+#include <initializer_list>
 
 #include "bitmap.h"
 #include "inode.h"
@@ -50,6 +52,19 @@ Value* ParamToScript(IParamBlock2* pb, ParamID id) {
   }
 }
 
+// A number that is not finite would flow into every engine's arithmetic and out
+// as NaN vertices; the parameter is refused and keeps its value.
+void RefuseNonFinite(IParamBlock2* pb, ParamID id, Value* v, std::initializer_list<float> numbers) {
+  for (float x : numbers) {
+    if (std::isfinite(x)) continue;
+    const ParamDef* def = pb->GetDesc() ? pb->GetDesc()->GetParamDef(id) : nullptr;
+    std::wstring text = L"Parameter ";
+    text += def && def->int_name ? def->int_name : L"value";
+    text += L" needs a finite number, got: ";
+    throw RuntimeError(text.c_str(), v);
+  }
+}
+
 void ScriptToParam(IParamBlock2* pb, ParamID id, Value* v) {
   TimeValue t = GetCOREInterface()->GetTime();
   BOOL done = FALSE;
@@ -61,9 +76,12 @@ void ScriptToParam(IParamBlock2* pb, ParamID id, Value* v) {
       done = pb->SetValue(id, t, v->to_bool() ? 1 : 0);
       break;
     case TYPE_POINT3:
-    case TYPE_RGBA:
-      done = pb->SetValue(id, t, v->to_point3());
+    case TYPE_RGBA: {
+      const Point3 p = v->to_point3();
+      RefuseNonFinite(pb, id, v, {p.x, p.y, p.z});
+      done = pb->SetValue(id, t, p);
       break;
+    }
     case TYPE_INODE:
       done = pb->SetValue(id, t, v == &undefined ? static_cast<INode*>(nullptr) : v->to_node());
       if (!done) throw RuntimeError(_M("Node not accepted for parameter: "), v);
@@ -81,8 +99,11 @@ void ScriptToParam(IParamBlock2* pb, ParamID id, Value* v) {
       }
       break;
     }
-    default:
-      done = pb->SetValue(id, t, v->to_float());
+    default: {
+      const float f = v->to_float();
+      RefuseNonFinite(pb, id, v, {f});
+      done = pb->SetValue(id, t, f);
+    }
   }
   if (!done) throw RuntimeError(_M("Cannot set parameter to "), v);
 }
