@@ -187,8 +187,19 @@ void IParamBlock2::SetReference(int i, ReferenceTarget* r) {
   values_[static_cast<size_t>(i)].node = static_cast<INode*>(r);
 }
 
-RefResult IParamBlock2::NotifyRefChanged(const Interval&, ReferenceTarget*, PartID&, RefMessage,
+// A picked node that is deleted leaves its parameter empty, and the block's owner
+// hears of it as a change of the parameter.
+RefResult IParamBlock2::NotifyRefChanged(const Interval&, ReferenceTarget* hTarget, PartID&, RefMessage message,
                                          BOOL) {
+  if (message != REFMSG_TARGET_DELETED || hTarget == nullptr) return REF_SUCCEED;
+  bool cleared = false;
+  for (int i = 0; i < NumRefs(); ++i) {
+    if (GetReference(i) != hTarget) continue;
+    // Not deleted from here: the node finishes its own deletion once told.
+    ReplaceReference(i, nullptr, FALSE);
+    cleared = true;
+  }
+  if (cleared) NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
   return REF_SUCCEED;
 }
 

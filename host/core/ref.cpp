@@ -77,6 +77,10 @@ RefResult ReferenceTarget::NotifyDependents(const Interval& changeInt, PartID pa
     PartID part = partID;
     RefResult r = m->NotifyRefChanged(changeInt, this, part, message, propagate);
     if (r == REF_STOP) continue;
+    // A deletion concerns the deleted target's own dependents: passed further, it
+    // would name the dependent as the deleted one (a block whose picked node was
+    // deleted is not itself deleted).
+    if (message == REFMSG_TARGET_DELETED) continue;
     if (propagate && m->IsReferenceTarget())
       static_cast<ReferenceTarget*>(m)->NotifyDependents(changeInt, part, message, sclass, propagate, this);
   }

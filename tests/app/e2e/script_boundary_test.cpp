@@ -45,4 +45,17 @@ TEST_F(ScriptBoundary, ParametersRefuseNumbersThatAreNotFinite) {
   EXPECT_NE(r.out.find("gap 0.0\n"), std::string::npos) << r.out;
 }
 
+TEST_F(ScriptBoundary, ANodeParameterWhoseNodeWasDeletedReadsUndefined) {
+  HostRun r = Script(
+      "b = box()\n"
+      "p = splineShape()\n"
+      "m = K_PathDeform()\n"
+      "addModifier b m\n"
+      "m.path = p\n"
+      "delete p\n"
+      "format \"path %\\n\" m.path\n");
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("path undefined\n"), std::string::npos) << r.out;
+}
+
 }  // namespace
