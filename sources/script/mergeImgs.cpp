@@ -12,6 +12,7 @@
 #include "engines/image_merge.h"
 #include "maxscript/maxscript.h"
 #include "script/merge_primitives.h"
+#include "script/output_path.h"
 
 namespace {
 
@@ -43,8 +44,8 @@ Value* mergeImgs_cf(Value** arg_list, int count) {
 
   const Array* list = static_cast<Array*>(arg_list[0]);
   std::vector<std::wstring> inputs;
-  for (int i = 0; i < list->size; ++i) inputs.emplace_back(list->data[i]->to_string());
-  const std::wstring output = arg_list[1]->to_string();
+  for (int i = 0; i < list->size; ++i) inputs.emplace_back(ImageInputPath(list->data[i]->to_string()));
+  const std::wstring output = ImageOutputPath(arg_list[1]->to_string());
 
   bvn::MergeOptions options;
   options.vertical = arg_list[2]->to_bool() != FALSE;

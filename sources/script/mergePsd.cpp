@@ -10,6 +10,7 @@
 #include "maxscript/maxscript.h"
 #include "psd/psd_document.h"
 #include "script/merge_primitives.h"
+#include "script/output_path.h"
 #include "util/text_utils.h"
 
 namespace {
@@ -46,7 +47,7 @@ void WriteDocument(const std::wstring& file, const std::vector<LayerSource>& lay
 
 Value* mergePsd_cf(Value** arg_list, int count) {
   check_arg_count(bvn.mergePsd, 3, count);
-  const std::wstring file = arg_list[0]->to_string();
+  const std::wstring file = ImageOutputPath(arg_list[0]->to_string());
   if (!is_array(arg_list[1])) throw TypeError(_M("bvn.mergePsd"), arg_list[1], &Array_class);
   if (!is_array(arg_list[2])) throw TypeError(_M("bvn.mergePsd"), arg_list[2], &Array_class);
   const Array* bitmaps = static_cast<Array*>(arg_list[1]);

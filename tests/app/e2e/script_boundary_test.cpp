@@ -58,4 +58,19 @@ TEST_F(ScriptBoundary, ANodeParameterWhoseNodeWasDeletedReadsUndefined) {
   EXPECT_NE(r.out.find("path undefined\n"), std::string::npos) << r.out;
 }
 
+TEST_F(ScriptBoundary, RelativeImageOutputsGoUnderTheOutputFolder) {
+  HostRun r = Script(
+      "a = bitmap 4 3 color:[10, 20, 30] filename:\"a.png\"\n"
+      "save a\n"
+      "bvn.mergeImgs #(\"a.png\", \"a.png\") \"joined.png\" false\n"
+      "bvn.mergePsd \"layers.psd\" #(a) #(\"a\")\n"
+      "format \"done\\n\"\n");
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("done"), std::string::npos) << r.out;
+  EXPECT_TRUE(fs::exists(dir / "joined.png")) << r.out;
+  EXPECT_TRUE(fs::exists(dir / "layers.psd")) << r.out;
+  EXPECT_FALSE(fs::exists("joined.png"));
+  EXPECT_FALSE(fs::exists("layers.psd"));
+}
+
 }  // namespace

@@ -1,0 +1,20 @@
+#include "script/output_path.h"
+
+#include <filesystem>
+
+#include "IPathConfigMgr.h"
+
+std::wstring ImageOutputPath(const std::wstring& name) {
+  const std::filesystem::path path(name);
+  if (name.empty() || !path.is_relative()) return name;
+  const MCHAR* folder = IPathConfigMgr::GetPathConfigMgr()->GetDir(APP_IMAGE_DIR);
+  if (!folder || !*folder) return name;
+  return (std::filesystem::path(folder) / path).wstring();
+}
+
+std::wstring ImageInputPath(const std::wstring& name) {
+  std::error_code ec;
+  if (name.empty() || !std::filesystem::path(name).is_relative() || std::filesystem::exists(name, ec)) return name;
+  const std::wstring underFolder = ImageOutputPath(name);
+  return std::filesystem::exists(underFolder, ec) ? underFolder : name;
+}
