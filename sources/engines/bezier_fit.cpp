@@ -89,6 +89,51 @@ std::vector<std::vector<Point3>> SplitAtCorners(const std::vector<Point3>& point
   return runs;
 }
 
+namespace {
+
+// The XY box of a run's interior points and the points on its sides, grown one
+// point at a time as a segment's end moves on. It answers most of the error
+// checks without looking at every interior point: a point on a side already
+// too far decides "too far", a box whose far corner is near enough decides
+// "near enough"; only in between are the points scanned. The answers are
+// those of RunError, so the fitted segments do not change.
+class InteriorBox {
+ public:
+  explicit InteriorBox(const std::vector<Point3>& run) : run_(run) {}
+
+  void Add(size_t k) {
+    const Point3& p = run_[k];
+    if (empty_ || p.x < run_[minX_].x) minX_ = k;
+    if (empty_ || p.x > run_[maxX_].x) maxX_ = k;
+    if (empty_ || p.y < run_[minY_].y) minY_ = k;
+    if (empty_ || p.y > run_[maxY_].y) maxY_ = k;
+    empty_ = false;
+  }
+
+  // RunError(run, a, b) < maxError, for the interior points a+1 .. b-1 added.
+  bool ErrorBelow(size_t a, size_t b, float maxError) const {
+    if (empty_) return 0.0f < maxError;
+    const Curve c = FitCurve(run_, a, b);
+    const Point3 ref = c.p0 * 0.25f + c.p1 * 0.5f + c.p2 * 0.25f;
+    for (size_t k : {minX_, maxX_, minY_, maxY_}) {
+      const float dx = run_[k].x - ref.x, dy = run_[k].y - ref.y;
+      if (std::sqrt(dx * dx + dy * dy) >= maxError) return false;
+    }
+    const double fx = std::max(std::fabs(double(run_[minX_].x) - ref.x), std::fabs(double(run_[maxX_].x) - ref.x));
+    const double fy = std::max(std::fabs(double(run_[minY_].y) - ref.y), std::fabs(double(run_[maxY_].y) - ref.y));
+    // Float rounding of a point's distance stays far inside this margin.
+    if (std::sqrt(fx * fx + fy * fy) * (1.0 + 1e-5) < double(maxError)) return true;
+    return RunError(run_, a, b) < maxError;
+  }
+
+ private:
+  const std::vector<Point3>& run_;
+  bool empty_ = true;
+  size_t minX_ = 0, maxX_ = 0, minY_ = 0, maxY_ = 0;
+};
+
+}  // namespace
+
 std::vector<Curve> FitRun(const std::vector<Point3>& run, int minSpan, float maxError) {
   std::vector<Curve> curves;
   if (run.size() < 2) return curves;
@@ -96,7 +141,9 @@ std::vector<Curve> FitRun(const std::vector<Point3>& run, int minSpan, float max
   const size_t span = static_cast<size_t>(std::max(1, minSpan));
   for (size_t start = 0; start < last;) {
     size_t end = std::min(start + span, last);
-    while (end < last && RunError(run, start, end) < maxError) ++end;
+    InteriorBox interior(run);
+    for (size_t k = start + 1; k < end; ++k) interior.Add(k);
+    while (end < last && interior.ErrorBelow(start, end, maxError)) interior.Add(end++);
     curves.push_back(FitCurve(run, start, end));
     start = end;
   }
