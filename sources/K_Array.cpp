@@ -7,6 +7,7 @@
 #include "engines/array_engine.h"
 #include "frame/edit_params.h"
 #include "frame/poly_glue.h"
+#include "frame/status_prompt.h"
 #include "frame/ui_helpers.h"
 #include "iparamm2.h"
 #include "maxapi.h"
@@ -161,6 +162,9 @@ void KArray::ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, INode* n
   ArrayParams p;
   p.numx = numx, p.numy = numy, p.ofsx = ofsx, p.ofsy = ofsy, p.gapx = gapx, p.gapy = gapy;
   p.useGap = useGap != 0, p.human = human != 0;
-  if (ArrayFitsInMemory(target.poly->mm, p)) ArrayMesh(target.poly->mm, *mc.tm, *mc.box, p);
+  if (!ArrayParamsAreFinite(p))
+    ShowStatus(L"K_Array", bvn::Status::Fail(bvn::StatusCode::InvalidParameter, "not a finite number"));
+  else if (ArrayFitsInMemory(target.poly->mm, p))
+    ArrayMesh(target.poly->mm, *mc.tm, *mc.box, p);
   FinishPolyModify(target, iv);
 }

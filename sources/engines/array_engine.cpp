@@ -253,7 +253,15 @@ double ArrayResultBytes(const MNMesh& mesh, float numx, float numy) {
   return CopyBytes(mesh) * double(CopiesOf(numx)) * double(CopiesOf(numy));
 }
 
+bool ArrayParamsAreFinite(const ArrayParams& p) {
+  for (float v : {p.numx, p.numy, p.ofsx, p.ofsy, p.gapx, p.gapy})
+    if (!std::isfinite(v)) return false;
+  return true;
+}
+
 bool ArrayMesh(MNMesh& mesh, const Matrix3& tm, const Box3& box, ArrayParams p) {
+  // A count, offset or gap that is not a number would place every copy at NaN.
+  if (!ArrayParamsAreFinite(p)) return false;
   if (p.numx == 0.0f || p.numy == 0.0f) {
     mesh.Clear();
     return true;

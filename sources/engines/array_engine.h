@@ -15,8 +15,10 @@ struct ArrayParams {
 // mesh: the object in object space; tm maps object space to context space and box is
 // the object's box there. A zero count (exactly 0.0) empties the mesh. The result is
 // filled in, compacted and has no selection flags set. Answers false, leaving the mesh
-// as it was, when the result would have more elements than a mesh can index.
+// as it was, when a parameter is not a finite number or the result would have more
+// elements than a mesh can index.
 bool ArrayMesh(MNMesh& mesh, const Matrix3& tm, const Box3& box, ArrayParams p);
+bool ArrayParamsAreFinite(const ArrayParams& p);
 
 // Bytes the array's result takes (vertices, edges, faces, map channels, big polygons'
 // corners), from the mesh and the two counts: what must be free before it is built.
