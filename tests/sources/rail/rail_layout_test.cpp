@@ -206,6 +206,34 @@ TEST(RailLayout, WiseSegmentationCutsOnlyTheLongBar) {
   }
 }
 
+TEST(RailLayout, CurvatureSegmentationCutsOnlyWhereTheRunBends) {
+  // One module along a straight line and along a quarter circle of the same length.
+  const float r = 3.0f / 1.5707964f, h = r * 0.5517861843f;
+  BezierShape arc;
+  Spline3D* s = arc.NewSpline();
+  s->AddKnot(SplineKnot(KTYPE_BEZIER, LTYPE_CURVE, P(r, 0, 0), P(r, -h, 0), P(r, h, 0)));
+  s->AddKnot(SplineKnot(KTYPE_BEZIER, LTYPE_CURVE, P(0, r, 0), P(h, r, 0), P(-h, r, 0)));
+  arc.UpdateSels();
+  struct Case {
+    const char* name;
+    BezierShape shape;
+    int faces;
+  } cases[] = {
+      {"straight: nothing bends, nothing is cut", Polyline({P(0, 0, 0), P(3, 0, 0)}, false), 6},
+      // The arc turns all along: as many cuts as uniform segmentation would make (10).
+      {"quarter circle", arc, 4 * 11 + 2},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RailParams p;
+    p.interpSeg = true;
+    p.integer = true;  // exactly one module along the run
+    MNMesh out;
+    ASSERT_TRUE(BuildRail(c.shape, kModule, nullptr, p, out).ok());
+    EXPECT_EQ(LiveFaces(out), c.faces);
+  }
+}
+
 TEST(RailLayout, DegenerateInputIsRefusedOrSkipped) {
   RailParams p;
   MNMesh out;
