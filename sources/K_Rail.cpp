@@ -1,7 +1,9 @@
 // K_Rail: replaces a spline shape by a railing built from a picked rail module and an
 // optional picked column. Copies of the picked objects are taken when they are picked;
-// the railing is rebuilt from them at every evaluation. Scripts can suspend and resume
-// the modifier and remove the column.
+// the railing is rebuilt from them at every evaluation. The picked objects' materials
+// are gathered into one multi-material, with the copies' face ids renumbered to match,
+// which the nodes carrying the modifier get. Scripts can suspend and resume the modifier
+// and remove the column.
 #include <set>
 #include <vector>
 
