@@ -1,6 +1,14 @@
 // Path bending of grids of 100,000 and 1,000,000 quads along a smooth curve (compare
 // with bench/blender_curve.py, which bends the same grid along the same curve with the
 // peer's Curve modifier), and a railing of 200 modules with posts along a curved edge.
+//
+// Release build, the shared two-core machine under a load of about 18, run in the same
+// minutes as the peer (Blender 3.4.1, medians of two rounds, wall clock):
+//   grid 100k quads      4.5 ms CPU, 14-22 ms wall    peer 40-76 ms    ratio 0.3-0.35
+//   grid 1M quads         55 ms CPU, 261-267 ms wall  peer 704-1742 ms ratio 0.15-0.38
+//   jittered 100k        4.6 ms CPU, 21-25 ms wall    peer 81-84 ms    ratio 0.27-0.30
+//   jittered 1M           52 ms CPU, 235-291 ms wall  peer 1151-1480 ms ratio 0.16-0.25
+//   railing, 200 modules with posts along a wave (24,006 faces): 7.8 ms CPU, 35 ms wall.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
