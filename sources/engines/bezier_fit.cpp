@@ -2,6 +2,7 @@
 #include "bezier_fit.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace bezier_fit {
@@ -91,22 +92,32 @@ std::vector<std::vector<Point3>> SplitAtCorners(const std::vector<Point3>& point
 
 namespace {
 
-// The XY box of a run's interior points and the points on its sides, grown one
-// point at a time as a segment's end moves on. It answers most of the error
-// checks without looking at every interior point: a point on a side already
-// too far decides "too far", a box whose far corner is near enough decides
-// "near enough"; only in between are the points scanned. The answers are
-// those of RunError, so the fitted segments do not change.
-class InteriorBox {
+// The XY hull of a run's interior points, kept as their extremes along a fan of
+// directions as a segment's end moves on. It answers most of the error checks
+// without looking at every interior point: an extreme point already too far
+// decides "too far"; the polygon of the supporting lines (within half a percent
+// of the true hull) lying near enough decides "near enough"; only in between
+// are the points scanned. The answers are those of RunError, so the fitted
+// segments do not change.
+class InteriorHull {
  public:
-  explicit InteriorBox(const std::vector<Point3>& run) : run_(run) {}
+  explicit InteriorHull(const std::vector<Point3>& run) : run_(run) {
+    for (int i = 0; i < kDirections; ++i) {
+      const double a = 2.0 * kPi * i / kDirections;
+      dx_[i] = std::cos(a);
+      dy_[i] = std::sin(a);
+    }
+  }
 
   void Add(size_t k) {
     const Point3& p = run_[k];
-    if (empty_ || p.x < run_[minX_].x) minX_ = k;
-    if (empty_ || p.x > run_[maxX_].x) maxX_ = k;
-    if (empty_ || p.y < run_[minY_].y) minY_ = k;
-    if (empty_ || p.y > run_[maxY_].y) maxY_ = k;
+    for (int i = 0; i < kDirections; ++i) {
+      const double along = dx_[i] * p.x + dy_[i] * p.y;
+      if (empty_ || along > reach_[i]) {
+        reach_[i] = along;
+        extreme_[i] = k;
+      }
+    }
     empty_ = false;
   }
 
@@ -115,21 +126,30 @@ class InteriorBox {
     if (empty_) return 0.0f < maxError;
     const Curve c = FitCurve(run_, a, b);
     const Point3 ref = c.p0 * 0.25f + c.p1 * 0.5f + c.p2 * 0.25f;
-    for (size_t k : {minX_, maxX_, minY_, maxY_}) {
-      const float dx = run_[k].x - ref.x, dy = run_[k].y - ref.y;
-      if (std::sqrt(dx * dx + dy * dy) >= maxError) return false;
+    for (size_t k : extreme_) {
+      const float ex = run_[k].x - ref.x, ey = run_[k].y - ref.y;
+      if (std::sqrt(ex * ex + ey * ey) >= maxError) return false;
     }
-    const double fx = std::max(std::fabs(double(run_[minX_].x) - ref.x), std::fabs(double(run_[maxX_].x) - ref.x));
-    const double fy = std::max(std::fabs(double(run_[minY_].y) - ref.y), std::fabs(double(run_[maxY_].y) - ref.y));
+    double farthest = 0.0;
+    for (int i = 0; i < kDirections; ++i) {
+      // Corner of the supporting lines of directions i and i + 1.
+      const int j = (i + 1) % kDirections;
+      const double det = dx_[i] * dy_[j] - dy_[i] * dx_[j];
+      const double x = (reach_[i] * dy_[j] - dy_[i] * reach_[j]) / det;
+      const double y = (dx_[i] * reach_[j] - reach_[i] * dx_[j]) / det;
+      farthest = std::max(farthest, std::hypot(x - ref.x, y - ref.y));
+    }
     // Float rounding of a point's distance stays far inside this margin.
-    if (std::sqrt(fx * fx + fy * fy) * (1.0 + 1e-5) < double(maxError)) return true;
+    if (farthest * (1.0 + 1e-5) < double(maxError)) return true;
     return RunError(run_, a, b) < maxError;
   }
 
  private:
+  static constexpr int kDirections = 32;
   const std::vector<Point3>& run_;
   bool empty_ = true;
-  size_t minX_ = 0, maxX_ = 0, minY_ = 0, maxY_ = 0;
+  std::array<double, kDirections> dx_{}, dy_{}, reach_{};
+  std::array<size_t, kDirections> extreme_{};
 };
 
 }  // namespace
@@ -141,7 +161,7 @@ std::vector<Curve> FitRun(const std::vector<Point3>& run, int minSpan, float max
   const size_t span = static_cast<size_t>(std::max(1, minSpan));
   for (size_t start = 0; start < last;) {
     size_t end = std::min(start + span, last);
-    InteriorBox interior(run);
+    InteriorHull interior(run);
     for (size_t k = start + 1; k < end; ++k) interior.Add(k);
     while (end < last && interior.ErrorBelow(start, end, maxError)) interior.Add(end++);
     curves.push_back(FitCurve(run, start, end));
