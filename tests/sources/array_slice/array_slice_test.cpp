@@ -268,6 +268,7 @@ TEST(SliceGrid, InputVerticesKeepTheUserFlag) {
 #include "frame/module.h"
 #include "inode.h"
 #include "modstack.h"
+#include "win/winbase.h"
 #include "win/winres.h"
 
 namespace {
@@ -314,14 +315,25 @@ TEST(ArrayModifier, WithoutContextTheObjectPassesThrough) {
   }
 }
 
-// A thousand by a thousand spheres still index (a billion edges) but would need some eighty
-// gigabytes: the modifier leaves the sphere alone, without trying, instead of letting the
-// host run out of memory.
+// An array that needs more memory than is free: the modifier leaves the sphere alone,
+// without trying, instead of letting the host run out of memory.
 TEST(ArrayModifier, AnArrayBiggerThanFreeMemoryLeavesTheObjectAlone) {
+  // The largest counts, on a sphere fine enough that the result needs twice this
+  // machine's free memory: refused on any machine, never built.
+  MEMORYSTATUSEX memory{};
+  memory.dwLength = sizeof(memory);
+  ASSERT_TRUE(GlobalMemoryStatusEx(&memory));
+  const double twiceFree = 2.0 * double(memory.ullAvailPhys);
+  PolyObject* poly = nullptr;
+  for (int segments = 32; segments <= 4096; segments *= 2) {
+    if (poly) poly->DeleteMe();
+    poly = MakeSphereObject(10.0f, segments);
+    if (ArrayResultBytes(poly->mm, 1000.0f, 1000.0f) > twiceFree) break;
+  }
+  ASSERT_GT(ArrayResultBytes(poly->mm, 1000.0f, 1000.0f), twiceFree);
   Modifier* mod = NewModifier(1);
-  mod->GetParamBlock(0)->SetValue(0, 0, 1000.0f);  // numx
+  mod->GetParamBlock(0)->SetValue(0, 0, 1000.0f);  // numx, its largest
   mod->GetParamBlock(0)->SetValue(1, 0, 1000.0f);  // numy
-  PolyObject* poly = MakeSphereObject(10.0f, 32);
   const int faces = poly->mm.numf;
   ObjectState os(poly);
   Matrix3 tm;

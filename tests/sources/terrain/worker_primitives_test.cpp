@@ -125,7 +125,16 @@ TEST_F(WorkerPrimitives, RemoveEdgesWorksOnBareEditablePolysOnly) {
   INode* boxNode = CreateObjectNode(box);
   BitArrayValue* beyond = new BitArrayValue(box->mm.nume + 50);
   beyond->bits.Set(box->mm.nume + 10);
+  const int boxVerts = box->mm.numv, boxEdges = box->mm.nume, boxFaces = box->mm.numf;
   EXPECT_EQ(Call(removeEdges_cf, {NodeArg(boxNode), beyond}), &true_value);
+  auto live = [](const auto* items, int count) {
+    int n = 0;
+    for (int i = 0; i < count; ++i) n += items[i].GetFlag(MN_DEAD) ? 0 : 1;
+    return n;
+  };
+  EXPECT_EQ(live(box->mm.v.data(), box->mm.numv), boxVerts);
+  EXPECT_EQ(live(box->mm.e.data(), box->mm.nume), boxEdges);
+  EXPECT_EQ(live(box->mm.f.data(), box->mm.numf), boxFaces);
 }
 
 // --- getBound ---
