@@ -236,6 +236,10 @@ bool WriteAll(int fd, const uint8_t* p, size_t n) {
 }  // namespace
 
 bool HostWriteFileReplacing(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
+  return HostWritePartsReplacing(path, {{bytes.data(), bytes.size()}}, error);
+}
+
+bool HostWritePartsReplacing(const std::string& path, const std::vector<FilePart>& parts, std::string& error) {
   namespace fs = std::filesystem;
   fs::path target(path);
   std::error_code ec;
@@ -258,7 +262,8 @@ bool HostWriteFileReplacing(const std::string& path, const std::vector<uint8_t>&
     error = ErrnoText("cannot create a file beside", path);
     return false;
   }
-  bool ok = WriteAll(fd, bytes.data(), bytes.size());
+  bool ok = true;
+  for (const FilePart& part : parts) ok = ok && WriteAll(fd, part.data, part.size);
   if (!ok) error = ErrnoText("cannot write", tmp);
   if (ok && ::fsync(fd) != 0) {
     ok = false;

@@ -27,6 +27,9 @@ using namespace scenefile;
 namespace {
 
 constexpr char kSignature[8] = {'B', 'V', 'N', 'S', 'C', 'E', 'N', 'E'};
+// Far deeper than scenes nest references or nodes, well within what the host's recursive
+// walks take.
+constexpr int kMaxNesting = 1000;
 // Signature, version, checksum of the body, length of the body.
 constexpr size_t kPreambleSize = 8 + 4 + 4 + 8;
 
@@ -96,10 +99,10 @@ std::string ClassText(SClass_ID s, Class_ID c) {
 
 class SceneWriter {
  public:
-  bool Write(std::vector<uint8_t>& out, std::string& error) {
+  // The body of the file into body, its preamble into preamble.
+  bool Write(MemorySave& body, std::vector<uint8_t>& preamble, std::string& error) {
     Collect();
-    MemorySave body;
-    body.Reserve(1 << 20);
+    body.Reserve(EstimatedSize());
     Bytes header;
     header.Put(static_cast<uint32_t>(records_.size()));
     header.WriteChunk(&body, kHeader);
@@ -117,17 +120,16 @@ class SceneWriter {
       return false;
     }
     const std::vector<uint8_t>& b = body.Bytes();
-    out.assign(kSignature, kSignature + 8);
+    preamble.assign(kSignature, kSignature + 8);
     uint32_t version = kSceneFileVersion;
     uint32_t crc = static_cast<uint32_t>(crc32_z(crc32(0, nullptr, 0), b.data(), b.size()));
     uint64_t length = b.size();
     const auto* pv = reinterpret_cast<const uint8_t*>(&version);
     const auto* pc = reinterpret_cast<const uint8_t*>(&crc);
     const auto* pl = reinterpret_cast<const uint8_t*>(&length);
-    out.insert(out.end(), pv, pv + 4);
-    out.insert(out.end(), pc, pc + 4);
-    out.insert(out.end(), pl, pl + 8);
-    out.insert(out.end(), b.begin(), b.end());
+    preamble.insert(preamble.end(), pv, pv + 4);
+    preamble.insert(preamble.end(), pc, pc + 4);
+    preamble.insert(preamble.end(), pl, pl + 8);
     return true;
   }
 
@@ -150,6 +152,23 @@ class SceneWriter {
         if (r && !dynamic_cast<INode*>(r)) Add(r);
       }
     }
+  }
+
+  // Room for the meshes, so that the body is not copied over and over as it grows.
+  size_t EstimatedSize() const {
+    size_t bytes = size_t(1) << 16;
+    for (ReferenceTarget* t : records_) {
+      bytes += 256;
+      if (PolyObject* poly = AsPoly(t)) {
+        const MNMesh& m = poly->mm;
+        bytes += size_t(m.numv) * 16 + size_t(m.nume) * 24 + size_t(m.numf) * 48;
+        for (int mp = -NUM_HIDDENMAPS; mp < m.MNum(); ++mp)
+          if (m.MapLive(mp)) bytes += size_t(m.M(mp)->numv) * 12 + size_t(m.M(mp)->numf) * 20;
+      } else if (TriObject* tri = AsTri(t)) {
+        bytes += size_t(tri->mesh.numVerts) * 12 + size_t(tri->mesh.numFaces) * 32;
+      }
+    }
+    return bytes;
   }
 
   int IndexOf(ReferenceTarget* t) const {
@@ -508,7 +527,10 @@ class SceneReader {
     size_t n = records_.size();
     objects_.assign(n, nullptr);
     parents_.assign(n, -1);
-    if (!NoReferenceLoops()) return Fail(error, "the scene file is corrupted (references form a loop)");
+    levels_.assign(n, 0);
+    if (!ReferencesWellFormed())
+      return Fail(error, "the scene file is corrupted (references form a loop or nest deeper than " +
+                             std::to_string(kMaxNesting) + ")");
     for (size_t i = 0; i < n; ++i) {
       objects_[i] = Create(records_[i]);
       if (!objects_[i]) return Fail(error, "cannot create an object of class " + ClassText(records_[i].sclass, records_[i].cid));
@@ -526,9 +548,12 @@ class SceneReader {
         return Fail(error, "the scene file is corrupted (a reference of record " + std::to_string(i) +
                                " does not fit its holder)");
     for (size_t i = 0; i < n; ++i)
-      if (!LoadData(i))
+      if (!LoadData(i)) {
+        if (tooDeep_)
+          return Fail(error, "the scene file is corrupted (nodes nest deeper than " + std::to_string(kMaxNesting) + ")");
         return Fail(error, "the scene file is corrupted (the data of record " + std::to_string(i) + ", class " +
                                ClassText(records_[i].sclass, records_[i].cid) + ", cannot be read)");
+      }
     for (size_t i = 0; i < n; ++i)
       if (!BuildStack(i))
         return Fail(error, "the scene file is corrupted (the modifier stack of record " + std::to_string(i) +
@@ -536,9 +561,12 @@ class SceneReader {
     return true;
   }
 
-  // A reference loop would send the host's change messages round for ever.
-  bool NoReferenceLoops() const {
+  // A reference loop would send the host's change messages round for ever, and chains of
+  // references (or of parents) deeper than any scene has would take the host's recursive
+  // notification, deletion and tree walks past the end of the stack.
+  bool ReferencesWellFormed() const {
     std::vector<uint8_t> state(records_.size(), 0);  // 0 new, 1 on the path, 2 done
+    std::vector<int> depth(records_.size(), 1);
     std::vector<std::pair<size_t, size_t>> stack;
     for (size_t start = 0; start < records_.size(); ++start) {
       if (state[start]) continue;
@@ -549,6 +577,9 @@ class SceneReader {
         const std::vector<int>& refs = records_[at].refs;
         if (next == refs.size()) {
           state[at] = 2;
+          for (int r : refs)
+            if (r >= 0) depth[at] = std::max(depth[at], depth[static_cast<size_t>(r)] + 1);
+          if (depth[at] > kMaxNesting) return false;
           stack.pop_back();
           continue;
         }
@@ -739,6 +770,11 @@ class SceneReader {
         if (parent >= static_cast<int>(i) || parent < -1) return false;
         if (parent >= 0 && KindOf(objects_[static_cast<size_t>(parent)]) != Kind::Node) return false;
         parents_[i] = parent;
+        levels_[i] = parent < 0 ? 1 : levels_[static_cast<size_t>(parent)] + 1;
+        if (levels_[i] > kMaxNesting) {
+          tooDeep_ = true;
+          return false;
+        }
         return true;
       }
       if (PolyObject* poly = AsPoly(t)) return poly->mm.Load(&in) == IO_OK;
@@ -847,6 +883,8 @@ class SceneReader {
   std::vector<Record> records_;
   std::vector<ReferenceTarget*> objects_;
   std::vector<int> parents_;
+  std::vector<int> levels_;  // depth of each node in the tree
+  bool tooDeep_ = false;
   Settings settings_;
   LoadAnchor anchor_;
   bool committed_ = false;
@@ -855,14 +893,20 @@ class SceneReader {
 }  // namespace
 
 bool HostSaveScene(std::vector<uint8_t>& bytes, std::string& error) {
-  SceneWriter w;
-  return w.Write(bytes, error);
+  MemorySave body;
+  std::vector<uint8_t> preamble;
+  if (!SceneWriter().Write(body, preamble, error)) return false;
+  bytes = std::move(preamble);
+  bytes.insert(bytes.end(), body.Bytes().begin(), body.Bytes().end());
+  return true;
 }
 
 bool HostSaveSceneFile(const std::string& path, std::string& error) {
-  std::vector<uint8_t> bytes;
-  if (!HostSaveScene(bytes, error)) return false;
-  return HostWriteFileReplacing(path, bytes, error);
+  MemorySave body;
+  std::vector<uint8_t> preamble;
+  if (!SceneWriter().Write(body, preamble, error)) return false;
+  return HostWritePartsReplacing(path, {{preamble.data(), preamble.size()}, {body.Bytes().data(), body.Bytes().size()}},
+                                 error);
 }
 
 bool HostLoadScene(const uint8_t* data, size_t size, std::string& error, const std::function<void()>& beforeReplace) {

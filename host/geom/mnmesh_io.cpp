@@ -31,43 +31,65 @@ enum : unsigned short {
 
 constexpr size_t kVertBytes = 16, kEdgeBytes = 24, kFaceFixedBytes = 16, kMapVertBytes = 12;
 
-// Little byte buffers: one Write per chunk keeps saving a mesh of millions quick.
+// Each chunk is packed into a buffer and written with one call, which keeps saving a mesh
+// of millions quick. The buffers are kept per thread: big fresh buffers for every chunk would
+// cost more in first-touch page faults than the packing itself.
 class Packer {
  public:
-  explicit Packer(size_t reserve) { bytes_.reserve(reserve); }
+  explicit Packer(size_t size, int slot) : bytes_(Scratch(slot)) {
+    if (bytes_.size() < size) bytes_.resize(size);
+  }
   template <class T>
   void Put(T v) {
     static_assert(sizeof(T) == 4, "mesh chunks hold 32-bit fields");
-    size_t at = bytes_.size();
-    bytes_.resize(at + 4);
-    std::memcpy(bytes_.data() + at, &v, 4);
+    if (at_ + 4 > bytes_.size()) bytes_.resize(bytes_.size() * 2 + 64);
+    std::memcpy(bytes_.data() + at_, &v, 4);
+    at_ += 4;
   }
   void Put(const Point3& p) { Put(p.x), Put(p.y), Put(p.z); }
+  ~Packer() {
+    // One huge mesh should not pin its size in memory for the rest of the session.
+    if (bytes_.capacity() > (size_t(16) << 20)) std::vector<uint8_t>().swap(bytes_);
+  }
   IOResult WriteChunk(ISave* isave, unsigned short id) const {
     isave->BeginChunk(id);
     ULONG written = 0;
-    IOResult res = isave->Write(bytes_.data(), static_cast<ULONG>(bytes_.size()), &written);
+    IOResult res = isave->Write(bytes_.data(), static_cast<ULONG>(at_), &written);
     isave->EndChunk();
     return res;
   }
 
  private:
-  std::vector<uint8_t> bytes_;
+  static std::vector<uint8_t>& Scratch(int slot) {
+    thread_local std::vector<uint8_t> buffers[4];
+    return buffers[slot];
+  }
+  std::vector<uint8_t>& bytes_;
+  size_t at_ = 0;
 };
 
+// Reads one chunk into a per-thread buffer (see Packer) and takes fields from it, never past
+// its end.
 class Unpacker {
  public:
+  Unpacker() : bytes_(Scratch()) {}
+  ~Unpacker() {
+    if (bytes_.capacity() > (size_t(16) << 20)) std::vector<uint8_t>().swap(bytes_);
+  }
+  Unpacker(const Unpacker&) = delete;
+  Unpacker& operator=(const Unpacker&) = delete;
   // Reads the whole current data chunk; false when it cannot be read.
   bool ReadChunk(ILoad* iload) {
     if (iload->CurChunkType() != DATA_CHUNK) return false;
     ULONGLONG n = iload->CurChunkLength();
     if (n > 0xFFFFFFFFull) return false;
-    bytes_.resize(static_cast<size_t>(n));
+    if (bytes_.size() < n) bytes_.resize(static_cast<size_t>(n));
+    size_ = static_cast<size_t>(n);
     at_ = 0;
     ULONG got = 0;
     return iload->Read(bytes_.data(), static_cast<ULONG>(n), &got) == IO_OK;
   }
-  size_t Left() const { return bytes_.size() - at_; }
+  size_t Left() const { return size_ - at_; }
   template <class T>
   bool Get(T& v) {
     static_assert(sizeof(T) == 4, "mesh chunks hold 32-bit fields");
@@ -79,8 +101,13 @@ class Unpacker {
   bool Get(Point3& p) { return Get(p.x) && Get(p.y) && Get(p.z); }
 
  private:
-  std::vector<uint8_t> bytes_;
-  size_t at_ = 0;
+  // One reader at a time per thread: the loaders below read their chunks one by one.
+  static std::vector<uint8_t>& Scratch() {
+    thread_local std::vector<uint8_t> buffer;
+    return buffer;
+  }
+  std::vector<uint8_t>& bytes_;
+  size_t size_ = 0, at_ = 0;
 };
 
 // An index read from a file: in [0, n), or also -1 where the element may point nowhere.
@@ -88,15 +115,15 @@ bool InRange(int x, int n, bool allowNone) { return (x >= 0 && x < n) || (allowN
 
 IOResult SaveMap(ISave* isave, int mp, const MNMap& map) {
   isave->BeginChunk(kMeshMap);
-  Packer head(16);
+  Packer head(16, 0);
   head.Put(mp), head.Put(map.numv), head.Put(map.numf), head.Put(map.ExportFlags());
   IOResult res = head.WriteChunk(isave, kMapHeader);
-  Packer verts(static_cast<size_t>(map.numv) * kMapVertBytes);
+  Packer verts(static_cast<size_t>(map.numv) * kMapVertBytes, 1);
   for (int i = 0; i < map.numv; ++i) verts.Put(map.v[static_cast<size_t>(i)]);
   if (res == IO_OK) res = verts.WriteChunk(isave, kMapVerts);
   size_t corners = 0;
   for (int i = 0; i < map.numf; ++i) corners += static_cast<size_t>(map.f[static_cast<size_t>(i)].deg);
-  Packer faces((static_cast<size_t>(map.numf) + corners) * 4);
+  Packer faces((static_cast<size_t>(map.numf) + corners) * 4, 2);
   for (int i = 0; i < map.numf; ++i) {
     const MNMapFace& mf = map.f[static_cast<size_t>(i)];
     faces.Put(mf.deg);
@@ -111,11 +138,11 @@ IOResult SaveMap(ISave* isave, int mp, const MNMap& map) {
 
 IOResult MNMesh::Save(ISave* isave) const {
   if (!isave) return IO_ERROR;
-  Packer head(20);
+  Packer head(20, 0);
   head.Put(numv), head.Put(nume), head.Put(numf), head.Put(ExportFlags()), head.Put(MNum());
   IOResult res = head.WriteChunk(isave, kMeshHeader);
 
-  Packer verts(static_cast<size_t>(numv) * kVertBytes);
+  Packer verts(static_cast<size_t>(numv) * kVertBytes, 1);
   for (int i = 0; i < numv; ++i) {
     const MNVert& vert = v[static_cast<size_t>(i)];
     verts.Put(vert.ExportFlags());
@@ -123,7 +150,7 @@ IOResult MNMesh::Save(ISave* isave) const {
   }
   if (res == IO_OK) res = verts.WriteChunk(isave, kMeshVerts);
 
-  Packer edges(static_cast<size_t>(nume) * kEdgeBytes);
+  Packer edges(static_cast<size_t>(nume) * kEdgeBytes, 2);
   for (int i = 0; i < nume; ++i) {
     const MNEdge& ed = e[static_cast<size_t>(i)];
     edges.Put(ed.v1), edges.Put(ed.v2), edges.Put(ed.f1), edges.Put(ed.f2), edges.Put(ed.track);
@@ -133,7 +160,7 @@ IOResult MNMesh::Save(ISave* isave) const {
 
   size_t corners = 0;
   for (int i = 0; i < numf; ++i) corners += static_cast<size_t>(f[static_cast<size_t>(i)].deg);
-  Packer faces(static_cast<size_t>(numf) * kFaceFixedBytes + corners * 8);
+  Packer faces(static_cast<size_t>(numf) * kFaceFixedBytes + corners * 8, 3);
   for (int i = 0; i < numf; ++i) {
     const MNFace& face = f[static_cast<size_t>(i)];
     faces.Put(face.deg), faces.Put(face.ExportFlags()), faces.Put(face.smGroup);

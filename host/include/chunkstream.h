@@ -93,6 +93,12 @@ bool HostChunkWide(const char* utf8, size_t n, std::wstring& out);
 // that path holds either its old content or the new one, never a part. False with a reason
 // when anything fails (path is then untouched and the temporary file removed).
 bool HostWriteFileReplacing(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error);
+// The same for a file made of several parts written one after the other.
+struct FilePart {
+  const uint8_t* data;
+  size_t size;
+};
+bool HostWritePartsReplacing(const std::string& path, const std::vector<FilePart>& parts, std::string& error);
 // Reads a whole regular file of at most maxBytes; false with a reason otherwise.
 bool HostReadWholeFile(const std::string& path, size_t maxBytes, std::vector<uint8_t>& bytes,
                        std::string& error);

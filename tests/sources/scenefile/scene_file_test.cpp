@@ -352,6 +352,51 @@ TEST_F(SceneFile, UnknownClassesAreKeptAndWrittenBackUnchanged) {
   EXPECT_EQ(Save(), bytes);
 }
 
+TEST_F(SceneFile, ChainsDeeperThanAnySceneAreRefused) {
+  // Counted as the file nests them: the node holding the first object is a link too.
+  struct Case {
+    const char* what;
+    int deepest;
+    void (*build)(int links);
+  };
+  const Case cases[] = {
+      {"references", 999,
+       [](int depth) {
+         auto* first = new ForeignObject();
+         ForeignObject* last = first;
+         for (int i = 1; i < depth; ++i) {
+           auto* next = new ForeignObject();
+           last->ReplaceReference(0, next);
+           last = next;
+         }
+         CreateObjectNode(first, L"Chain");
+       }},
+      {"parents", 1000,
+       [](int depth) {
+         INode* parent = CreateObjectNode(MakeBoxObject(1, 1, 1), L"Level");
+         for (int i = 1; i < depth; ++i) {
+           INode* child = CreateObjectNode(nullptr, L"Level");
+           parent->AttachChild(child);
+           parent = child;
+         }
+       }},
+  };
+  for (const Case& c : cases) {
+    c.build(c.deepest);
+    std::vector<uint8_t> ok = Save();
+    HostResetScene();
+    c.build(c.deepest + 1);
+    std::vector<uint8_t> deep = Save();
+    HostResetScene();
+    Load(ok);
+    std::string error;
+    EXPECT_FALSE(HostLoadScene(deep.data(), deep.size(), error)) << c.what;
+    EXPECT_NE(error.find("deeper than 1000"), std::string::npos) << c.what << ": " << error;
+    EXPECT_EQ(Save(), ok) << c.what;
+    HostResetScene();
+  }
+}
+
 // --- damaged files ---
 
 void SetChecksum(std::vector<uint8_t>& bytes) {
