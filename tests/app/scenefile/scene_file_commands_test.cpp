@@ -81,7 +81,7 @@ TEST_F(SceneFileCommands, DamagedFilesAreRefusedAndTheSceneStays) {
 
   r = Expr("print (loadMaxFile \"missing\" quiet:true); loadMaxFile \"missing\" #noPrompt #sideways");
   EXPECT_NE(r.out.find("false\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("unexpected argument"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("#sideways"), std::string::npos) << r.out;  // named as what it refuses
 }
 
 TEST_F(SceneFileCommands, AFailedSaveSaysWhyAndQuietOnlyAnswersFalse) {
