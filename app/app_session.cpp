@@ -18,6 +18,8 @@ void AppSession::Install(listener::Interpreter& in) {
   InstallBitmaps(outDir_);
   InstallCreationFunctions();
   InstallMeshIO(outDir_);
+  InstallSpaceWarpFunctions();
+  InstallRenderFunctions(outDir_);
   InstallSceneFiles(outDir_);
   // Last: it wraps the file functions the others registered.
   listener::SetScriptOutputFolder(outDir_);

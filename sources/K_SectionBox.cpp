@@ -1,29 +1,39 @@
 // K_SectionBox: the world-space modifier that binds an object to a section box. At
 // evaluation it keeps only the part of the object's mesh inside the box, optionally
-// capping the openings; everything it needs is read from the bound box object.
+// capping the openings; everything it needs is read from the bound box object. While
+// the left mouse button is held (an interactive drag) objects show uncut, and with
+// "Affect Rendering" off renderings see them uncut.
 #include "K_SectionBox.h"
 
 #include <cassert>
+#include <vector>
 
 #include "frame/class_desc.h"
 #include "frame/edit_params.h"
 #include "inode.h"
 #include "iparamm2.h"
 #include "maxapi.h"
+#include "modstack.h"
+#include "notify.h"
 #include "resource.h"
+#include "simpmod.h"
+#include "triobj.h"
+#include "win/process.h"
 
 enum { ksectionbox_params };
 // Reference 0 is the object reference of a simple world-space modifier, left empty;
 // 1 is the section box's node; 2 the modifier's own (empty) block.
-enum { ksb_ref_object, ksb_ref_node, ksb_ref_pblock, ksb_num_refs };
+enum { ksb_ref_pblock = 2, ksb_num_refs };
 
-class KSectionBox : public WSModifier {
+// Points stay where they are: the section is cut in ModifyObject, not point by point.
+class KSectionBoxDeformer : public Deformer {
  public:
-  ReferenceTarget* obRef = nullptr;
-  INode* nodeRef = nullptr;
+  Point3 Map(int, Point3 p) override { return p; }
+};
+
+class KSectionBox : public SimpleWSMMod {
+ public:
   IParamBlock2* pblock = nullptr;
-  float width = 0.0f, length = 0.0f, height = 0.0f;
-  int enabled = 1, capHoles = 1, affectRend = 1;
 
   KSectionBox();
   explicit KSectionBox(INode* boxNode);
@@ -34,29 +44,16 @@ class KSectionBox : public WSModifier {
   ChannelMask ChannelsUsed() override { return TOPO_CHANNEL | GEOM_CHANNEL; }
   ChannelMask ChannelsChanged() override { return GEOM_CHANNEL; }
   Class_ID InputType() override { return defObjectClassID; }
+  Interval GetValidity(TimeValue t);
+  Interval LocalValidity(TimeValue t) override { return GetValidity(t); }
+  Deformer& GetDeformer(TimeValue t, ModContext& mc, Matrix3& mat, Matrix3& invmat) override;
   void ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, INode* node) override;
 
-  // The section box object behind the bound node, or null. The box is read as the node's
-  // base object: evaluating a stack would hand out a copy.
-  Object* GetWSMObject(TimeValue t) {
-    Object* ref = nodeRef ? nodeRef->GetObjectRef() : nullptr;
-    Object* obj = ref ? ref->FindBaseObject() : nullptr;
-    return obj && obj->ClassID() == KSECTIONBOXOBJ_CLASS_ID ? obj : nullptr;
-  }
-
   int NumRefs() override { return ksb_num_refs; }
-  ReferenceTarget* GetReference(int i) override {
-    switch (i) {
-      case ksb_ref_object: return obRef;
-      case ksb_ref_node: return nodeRef;
-      case ksb_ref_pblock: return pblock;
-      default: return nullptr;
-    }
-  }
+  ReferenceTarget* GetReference(int i) override { return i == ksb_ref_pblock ? pblock : SimpleWSMMod::GetReference(i); }
   void SetReference(int i, ReferenceTarget* r) override {
-    if (i == ksb_ref_object) obRef = r;
-    else if (i == ksb_ref_node) nodeRef = static_cast<INode*>(r);
-    else if (i == ksb_ref_pblock) pblock = static_cast<IParamBlock2*>(r);
+    if (i == ksb_ref_pblock) pblock = static_cast<IParamBlock2*>(r);
+    else SimpleWSMMod::SetReference(i, r);
   }
   int NumSubs() override { return 1; }
   Animatable* SubAnim(int i) override { return i == 0 ? pblock : nullptr; }
@@ -67,13 +64,10 @@ class KSectionBox : public WSModifier {
   int NumParamBlocks() override { return 1; }
   IParamBlock2* GetParamBlock(int i) override { return i == 0 ? pblock : nullptr; }
   IParamBlock2* GetParamBlockByID(short id) override { return pblock && pblock->ID() == id ? pblock : nullptr; }
-  RefResult NotifyRefChanged(const Interval&, ReferenceTarget* hTarget, PartID&, RefMessage message, BOOL) override {
-    if (message == REFMSG_TARGET_DELETED) {
-      if (hTarget == pblock) pblock = nullptr;
-      if (hTarget == nodeRef) nodeRef = nullptr;
-      if (hTarget == obRef) obRef = nullptr;
-    }
-    return REF_SUCCEED;
+  RefResult NotifyRefChanged(const Interval& iv, ReferenceTarget* hTarget, PartID& part, RefMessage message,
+                             BOOL propagate) override {
+    if (message == REFMSG_TARGET_DELETED && hTarget == pblock) pblock = nullptr;
+    return SimpleWSMMod::NotifyRefChanged(iv, hTarget, part, message, propagate);
   }
 
   void BeginEditParams(IObjParam* ip, ULONG flags, Animatable* prev) override;
@@ -86,6 +80,13 @@ class KSectionBox : public WSModifier {
     BaseClone(this, copy, remap);
     return copy;
   }
+
+ private:
+  // The section read from the bound box at t; false without a box.
+  bool ReadSection(TimeValue t, bvn::SectionParams& p);
+  // The box node's frame without scale or skew, written back to the node when it had any.
+  Matrix3 SquaredBoxFrame(TimeValue t);
+  void Section(TimeValue t, Mesh& mesh);
 };
 
 class KSectionBoxDlgProc : public ParamMap2UserDlgProc {
@@ -120,12 +121,90 @@ static ParamBlockDesc2 ksectionbox_param_blk(
     IDD_K_SECTIONBOX, IDS_PARAMETERS, 0, 0, nullptr,
     p_end);
 
+// ---- notifications ----
+
+namespace {
+
+// Set between the host's pre- and post-render notifications.
+bool g_rendering = false;
+bool g_notificationsRegistered = false;
+
+std::vector<IDerivedObject*> TopLevelStacks() {
+  std::vector<IDerivedObject*> stacks;
+  INode* root = GetCOREInterface()->GetRootNode();
+  for (int i = 0; i < root->NumberOfChildren(); ++i) {
+    Object* ref = root->GetChildNode(i)->GetObjectRef();
+    if (ref && ref->SuperClassID() == GEN_DERIVOB_CLASS_ID) stacks.push_back(static_cast<IDerivedObject*>(ref));
+  }
+  return stacks;
+}
+
+// Every bound section on a top-level object is evaluated again.
+void RefreshAllBound() {
+  for (IDerivedObject* stack : TopLevelStacks())
+    for (int i = 0; i < stack->NumModifiers(); ++i)
+      if (Modifier* mod = stack->GetModifier(i); mod && mod->ClassID() == KSECTIONBOX_CLASS_ID)
+        mod->NotifyDependents(FOREVER, PART_GEOM, REFMSG_CHANGE);
+}
+
+void OnPreRender(void*, NotifyInfo*) {
+  g_rendering = true;
+  RefreshAllBound();
+}
+
+void OnPostRender(void*, NotifyInfo*) {
+  g_rendering = false;
+  RefreshAllBound();
+}
+
+// A new K_SectionBox stays only when it is bound, is the only binding of its box on the
+// node, and the node holds geometry.
+void OnModifierAdded(void*, NotifyInfo* info) {
+  auto* added = info ? static_cast<NotifyModAddDelParam*>(info->callParam) : nullptr;
+  if (!added || !added->node || !added->mod || added->mod->ClassID() != KSECTIONBOX_CLASS_ID) return;
+  Object* ref = added->node->GetObjectRef();
+  if (!ref || ref->SuperClassID() != GEN_DERIVOB_CLASS_ID) return;
+  auto* stack = static_cast<IDerivedObject*>(ref);
+  const TimeValue t = GetCOREInterface()->GetTime();
+  // The walk meets the modifiers applied before the new one first (index 0 is the bottom
+  // of the stack, the first applied).
+  std::vector<Object*> boundBefore;
+  for (int i = 0; i < stack->NumModifiers(); ++i) {
+    Modifier* mod = stack->GetModifier(i);
+    if (!mod || mod->ClassID() != KSECTIONBOX_CLASS_ID) continue;
+    Object* box = static_cast<KSectionBox*>(mod)->GetWSMObject(t);
+    if (mod != added->mod) {
+      boundBefore.push_back(box);
+      continue;
+    }
+    bool drop = !box;
+    for (Object* other : boundBefore) drop = drop || other == box;
+    const SClass_ID sc = ref->SuperClassID();
+    drop = drop || (sc != GEOMOBJECT_CLASS_ID && sc != GEN_DERIVOB_CLASS_ID);
+    if (drop) stack->DeleteModifier(i);
+    return;
+  }
+}
+
+void RegisterSectionNotifications() {
+  if (g_notificationsRegistered) return;
+  g_notificationsRegistered = true;
+  RegisterNotification(OnPreRender, nullptr, NOTIFY_PRE_RENDER);
+  RegisterNotification(OnPostRender, nullptr, NOTIFY_POST_RENDER);
+  RegisterNotification(OnModifierAdded, nullptr, NOTIFY_POST_MODIFIER_ADDED);
+}
+
+}  // namespace
+
+// ---- the modifier ----
+
 KSectionBox::KSectionBox() {
   GetKSectionBoxDesc()->MakeAutoParamBlocks(this);
   assert(pblock);
+  RegisterSectionNotifications();
 }
 
-KSectionBox::KSectionBox(INode* boxNode) : KSectionBox() { ReplaceReference(ksb_ref_node, boxNode); }
+KSectionBox::KSectionBox(INode* boxNode) : KSectionBox() { ReplaceReference(SIMPWSMMOD_NODEREF, boxNode); }
 
 Modifier* NewKSectionBoxBoundTo(INode* boxNode) { return new KSectionBox(boxNode); }
 
@@ -139,17 +218,68 @@ void KSectionBox::BeginEditParams(IObjParam* ip, ULONG flags, Animatable* prev) 
   if (IParamMap2* map = pblock ? pblock->GetMap() : nullptr) map->SetUserDlgProc(new KSectionBoxDlgProc(this));
 }
 
-void KSectionBox::ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, INode* node) {
-  if (!os || !os->obj || os->obj->SuperClassID() != GEOMOBJECT_CLASS_ID) return;
+Interval KSectionBox::GetValidity(TimeValue t) {
+  Interval valid = FOREVER;
   Object* box = GetWSMObject(t);
   IParamBlock2* section = box ? box->GetParamBlock(0) : nullptr;
-  if (!section) return;
+  if (!section || !nodeRef) return valid;
+  float width = 0.0f;
+  section->GetValue(ksbo_width, t, width, valid);
+  nodeRef->GetObjectTM(t, &valid);
+  return valid;
+}
+
+Deformer& KSectionBox::GetDeformer(TimeValue, ModContext&, Matrix3&, Matrix3&) {
+  static KSectionBoxDeformer deformer;
+  return deformer;
+}
+
+bool KSectionBox::ReadSection(TimeValue t, bvn::SectionParams& p) {
+  Object* box = GetWSMObject(t);
+  IParamBlock2* section = box ? box->GetParamBlock(0) : nullptr;
+  if (!section) return false;
   Interval iv = FOREVER;
-  section->GetValue(ksbo_width, t, width, iv);
-  section->GetValue(ksbo_length, t, length, iv);
-  section->GetValue(ksbo_height, t, height, iv);
+  int enabled = 1, capHoles = 1, affectRend = 1;
+  section->GetValue(ksbo_width, t, p.width, iv);
+  section->GetValue(ksbo_length, t, p.length, iv);
+  section->GetValue(ksbo_height, t, p.height, iv);
   section->GetValue(ksbo_enabled, t, enabled, iv);
   section->GetValue(ksbo_capholes, t, capHoles, iv);
   section->GetValue(ksbo_affectrend, t, affectRend, iv);
-  // The cut to the box lands with the triangle-mesh slicing; until then the object passes through.
+  p.enabled = enabled != 0;
+  p.capHoles = capHoles != 0;
+  p.affectRend = affectRend != 0;
+  return true;
+}
+
+Matrix3 KSectionBox::SquaredBoxFrame(TimeValue t) {
+  Matrix3 tm = nodeRef->GetNodeTM(t);
+  if (bvn::SquareSectionFrame(tm)) nodeRef->SetNodeTM(t, tm);
+  return tm;
+}
+
+void KSectionBox::Section(TimeValue t, Mesh& mesh) {
+  bvn::SectionParams p;
+  if (!ReadSection(t, p) || !p.enabled) return;
+  if (!p.affectRend && g_rendering) return;
+  const Matrix3 frame = SquaredBoxFrame(t);
+  // Objects show uncut while the user drags in a viewport.
+  if (GetAsyncKeyState(VK_LBUTTON) & 0x8000) return;
+  // A failure leaves the object as it came: the section is a view, not an edit.
+  bvn::CutToSectionBox(mesh, frame, p);
+}
+
+void KSectionBox::ModifyObject(TimeValue t, ModContext&, ObjectState* os, INode*) {
+  if (!os || !os->obj || os->obj->SuperClassID() != GEOMOBJECT_CLASS_ID || !GetWSMObject(t)) return;
+  if (os->obj->IsSubClassOf(triObjectClassID)) {
+    auto* tri = static_cast<TriObject*>(os->obj);
+    Section(t, tri->GetMesh());
+    tri->UpdateValidity(GEOM_CHAN_NUM, FOREVER);
+    tri->UpdateValidity(TOPO_CHAN_NUM, FOREVER);
+  } else if (os->obj->CanConvertToType(triObjectClassID)) {
+    auto* tri = static_cast<TriObject*>(os->obj->ConvertToType(t, triObjectClassID));
+    if (!tri) return;
+    Section(t, tri->GetMesh());
+    if (tri != os->obj) os->obj = tri;
+  }
 }

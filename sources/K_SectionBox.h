@@ -2,6 +2,7 @@
 // identities, the object's parameters (the modifier reads the section from them) and
 // the binding of a new modifier to a box node.
 #pragma once
+#include "engines/section_cut.h"
 #include "object.h"
 
 #define KSECTIONBOX_CLASS_ID Class_ID(0x6F447A8E, 0x048D1430)

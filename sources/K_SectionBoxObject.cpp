@@ -1,22 +1,32 @@
 // K_SectionBoxObject: the section box placed in the scene. Objects bound to it through
 // the K_SectionBox world-space modifier show only their part inside the box. Its
 // rollout edits the size and three switches and can unbind every object at once.
+#include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <vector>
 
 #include "K_SectionBox.h"
 #include "custcont.h"
-#include "frame/block_owner.h"
 #include "frame/class_desc.h"
+#include "frame/module.h"
 #include "hold.h"
 #include "inode.h"
 #include "iparamm2.h"
 #include "maxapi.h"
 #include "modstack.h"
+#include "mouseman.h"
+#include "resource.h"
+#include "simpobj.h"
+#include "win/process.h"
 
 enum { ksectionboxobj_params };
 
-class KSectionBoxObject : public BlockOwner<WSMObject> {
+static const bvn::SectionParams kSectionDefaults;
+
+class KSectionBoxObjCreateCallBack;
+
+class KSectionBoxObject : public SimpleWSMObject2 {
  public:
   KSectionBoxObject();
   Class_ID ClassID() override { return KSECTIONBOXOBJ_CLASS_ID; }
@@ -26,8 +36,16 @@ class KSectionBoxObject : public BlockOwner<WSMObject> {
     s = name ? name : L"K_SectionBox";
   }
 
+  MSTR SubAnimName(int i, bool) override {
+    const MCHAR* s = i == 0 ? GetResString(IDS_PARAMETERS) : nullptr;
+    return MSTR(s ? s : L"");
+  }
+
+  // Four walls, open at the top and the bottom, each shown as a quad.
+  void BuildMesh(TimeValue t) override;
+  CreateMouseCallBack* GetCreateMouseCallBack() override;
   // The modifier that binds an object to the box held by node.
-  Modifier* CreateWSMMod(INode* node) { return NewKSectionBoxBoundTo(node); }
+  Modifier* CreateWSMMod(INode* node) override { return NewKSectionBoxBoundTo(node); }
   // Takes the K_SectionBox modifiers bound to this box off the scene's top-level objects.
   void ClearBoundModifiers();
   // Asks every top-level object bound to this box to section itself again.
@@ -38,7 +56,12 @@ class KSectionBoxObject : public BlockOwner<WSMObject> {
     GetKSectionBoxObjDesc()->EndEditParams(ip, this, flags, next);
     ClearAFlag(A_OBJ_BEING_EDITED);
   }
-  ReferenceTarget* Clone(RemapDir& remap) override { return CloneInto(new KSectionBoxObject(), remap); }
+  ReferenceTarget* Clone(RemapDir& remap) override {
+    auto* copy = new KSectionBoxObject();
+    copy->ReplaceReference(0, remap.CloneRef(pblock2));
+    BaseClone(this, copy, remap);
+    return copy;
+  }
 };
 
 // The modifier stacks of the root node's direct children; deeper nodes are left alone.
@@ -100,42 +123,142 @@ ClassDesc2* GetKSectionBoxObjDesc() {
   return &desc;
 }
 
+// Every default is the engine's.
 static ParamBlockDesc2 ksectionboxobj_param_blk(
     ksectionboxobj_params, _T("KSectionBoxObjParams"), 0, GetKSectionBoxObjDesc(), P_AUTO_CONSTRUCT + P_AUTO_UI, 0,
     IDD_K_SECTIONBOXOBJ, IDS_PARAMETERS, 0, 0, nullptr,
     ksbo_width, _T("width"), TYPE_FLOAT, P_RESET_DEFAULT, 0,
-      p_default, 0.0f, p_range, 0.0f, 100000.0f,
+      p_default, kSectionDefaults.width, p_range, 0.0f, 100000.0f,
       p_ui, TYPE_SPINNER, EDITTYPE_FLOAT, IDC_SECTIONBOXOBJ_WIDTH_EDIT, IDC_SECTIONBOXOBJ_WIDTH_SPIN, 1.0f,
       p_end,
     ksbo_length, _T("length"), TYPE_FLOAT, P_RESET_DEFAULT, 0,
-      p_default, 0.0f, p_range, 0.0f, 100000.0f,
+      p_default, kSectionDefaults.length, p_range, 0.0f, 100000.0f,
       p_ui, TYPE_SPINNER, EDITTYPE_FLOAT, IDC_SECTIONBOXOBJ_LENGTH_EDIT, IDC_SECTIONBOXOBJ_LENGTH_SPIN, 1.0f,
       p_end,
     ksbo_height, _T("height"), TYPE_FLOAT, P_RESET_DEFAULT, 0,
-      p_default, 0.0f, p_range, 0.0f, 100000.0f,
+      p_default, kSectionDefaults.height, p_range, 0.0f, 100000.0f,
       p_ui, TYPE_SPINNER, EDITTYPE_FLOAT, IDC_SECTIONBOXOBJ_HEIGHT_EDIT, IDC_SECTIONBOXOBJ_HEIGHT_SPIN, 1.0f,
       p_end,
     ksbo_enabled, _T("enabled"), TYPE_BOOL, P_RESET_DEFAULT, 0,
-      p_default, TRUE,
+      p_default, BOOL(kSectionDefaults.enabled),
       p_ui, TYPE_SINGLECHEKBOX, IDC_SECTIONBOXOBJ_ENABLED,
       p_end,
     ksbo_capholes, _T("capHoles"), TYPE_BOOL, P_RESET_DEFAULT, 0,
-      p_default, TRUE,
+      p_default, BOOL(kSectionDefaults.capHoles),
       p_ui, TYPE_SINGLECHEKBOX, IDC_SECTIONBOXOBJ_CAPHOLES,
       p_end,
     ksbo_affectrend, _T("affectRend"), TYPE_BOOL, P_RESET_DEFAULT, 0,
-      p_default, TRUE,
+      p_default, BOOL(kSectionDefaults.affectRend),
       p_ui, TYPE_SINGLECHEKBOX, IDC_SECTIONBOXOBJ_AFFECTREND,
       p_end,
     p_end);
 
 KSectionBoxObject::KSectionBoxObject() {
   GetKSectionBoxObjDesc()->MakeAutoParamBlocks(this);
-  assert(pblock);
+  assert(pblock2);
 }
 
 void KSectionBoxObject::BeginEditParams(IObjParam* ip, ULONG flags, Animatable* prev) {
   SetAFlag(A_OBJ_BEING_EDITED);
   GetKSectionBoxObjDesc()->BeginEditParams(ip, this, flags, prev);
-  if (IParamMap2* map = pblock ? pblock->GetMap() : nullptr) map->SetUserDlgProc(new KSectionBoxObjDlgProc(this));
+  if (IParamMap2* map = pblock2 ? pblock2->GetMap() : nullptr) map->SetUserDlgProc(new KSectionBoxObjDlgProc(this));
+}
+
+void KSectionBoxObject::BuildMesh(TimeValue t) {
+  ivalid = FOREVER;
+  float w = 0.0f, l = 0.0f, h = 0.0f;
+  pblock2->GetValue(ksbo_width, t, w, ivalid);
+  pblock2->GetValue(ksbo_length, t, l, ivalid);
+  pblock2->GetValue(ksbo_height, t, h, ivalid);
+  mesh.setNumVerts(8);
+  mesh.setNumFaces(8);
+  const float x = w / 2.0f, y = l / 2.0f;
+  const Point3 base[4] = {Point3(-x, -y, 0.0f), Point3(x, -y, 0.0f), Point3(x, y, 0.0f), Point3(-x, y, 0.0f)};
+  for (int i = 0; i < 4; ++i) {
+    mesh.setVert(i, base[i]);
+    mesh.setVert(i + 4, base[i] + Point3(0.0f, 0.0f, h));
+  }
+  static const int walls[8][3] = {{0, 4, 5}, {5, 1, 0}, {1, 5, 6}, {6, 2, 1},
+                                  {2, 6, 7}, {7, 3, 2}, {3, 7, 4}, {4, 0, 3}};
+  for (int f = 0; f < 8; ++f) {
+    mesh.faces[f].setVerts(walls[f][0], walls[f][1], walls[f][2]);
+    // The wall's diagonal stays hidden.
+    mesh.faces[f].setEdgeVisFlags(1, 1, 0);
+  }
+  mesh.InvalidateGeomCache();
+}
+
+// ---- creation ----
+
+// The base is dragged out with the button held (Ctrl: a square around the first
+// point), the height follows the next mouse movement, and the next click ends it.
+class KSectionBoxObjCreateCallBack : public CreateMouseCallBack {
+ public:
+  int proc(ViewExp* vpt, int msg, int point, int flags, IPoint2 m, Matrix3& mat) override {
+    if (!vpt || !vpt->IsAlive() || !ob) return CREATE_STOP;
+    switch (msg) {
+      case MOUSE_FREEMOVE:
+        vpt->SnapPreview(m, m, nullptr, SNAP_IN_3D);
+        return CREATE_CONTINUE;
+      case MOUSE_POINT:
+        return Click(vpt, point, m, mat);
+      case MOUSE_MOVE:
+        if (point == 1) DragBase(vpt, m, mat);
+        else if (point == 2) DragHeight(vpt, m);
+        return CREATE_CONTINUE;
+      case MOUSE_ABORT:
+        return CREATE_ABORT;
+      default:
+        return CREATE_CONTINUE;
+    }
+  }
+  void SetObj(KSectionBoxObject* obj) { ob = obj; }
+
+ private:
+  int Click(ViewExp* vpt, int point, IPoint2 m, Matrix3& mat) {
+    if (point == 0) {
+      ob->suspendSnap = TRUE;
+      sp0 = m;
+      p0 = vpt->SnapPoint(m, m, nullptr, SNAP_IN_3D);
+      p1 = p0;
+      mat.SetTrans(p0);
+      return CREATE_CONTINUE;
+    }
+    if (point == 1) {
+      DragBase(vpt, m, mat);
+      if (p1 == p0) return CREATE_ABORT;  // a base of no size
+      sp1 = m;
+      return CREATE_CONTINUE;
+    }
+    DragHeight(vpt, m);
+    ob->suspendSnap = FALSE;
+    return CREATE_STOP;
+  }
+  void DragBase(ViewExp* vpt, IPoint2 m, Matrix3& mat) {
+    p1 = vpt->SnapPoint(m, m, nullptr, SNAP_IN_3D);
+    Point3 centre = (p0 + p1) / 2.0f;
+    float w = std::fabs(p1.x - p0.x), l = std::fabs(p1.y - p0.y);
+    if (GetAsyncKeyState(VK_CONTROL)) {
+      centre = p0;
+      w = l = 2.0f * std::max(w, l);
+    }
+    mat.SetTrans(centre);
+    ob->pblock2->SetValue(ksbo_width, 0, w);
+    ob->pblock2->SetValue(ksbo_length, 0, l);
+  }
+  void DragHeight(ViewExp* vpt, IPoint2 m) {
+    const float h = vpt->SnapLength(vpt->GetCPDisp(p1, Point3(0.0f, 0.0f, 1.0f), sp1, m));
+    ob->pblock2->SetValue(ksbo_height, 0, std::fabs(h));
+  }
+
+  KSectionBoxObject* ob = nullptr;
+  IPoint2 sp0, sp1;
+  Point3 p0, p1;
+};
+
+static KSectionBoxObjCreateCallBack ksectionboxobj_create_callback;
+
+CreateMouseCallBack* KSectionBoxObject::GetCreateMouseCallBack() {
+  ksectionboxobj_create_callback.SetObj(this);
+  return &ksectionboxobj_create_callback;
 }

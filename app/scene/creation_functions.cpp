@@ -5,7 +5,9 @@
 // The pixels are those the mouse passes in the headless top view (pixel (x, y)
 // lies at world (x, y, 0), scaled by unitsPerPixel:); the button goes down at the
 // first and comes up at the last. ctrl:true holds Ctrl throughout. Other keyword
-// arguments set parameters of the new object before the drag. The answer is the
+// arguments set parameters of the new object before the drag. Objects that take a
+// third click (a height after the base) read after:#([x, y], ...): the mouse moves
+// through those pixels with the button up and clicks at the last. The answer is the
 // new node, or undefined when the object's creation callback discarded it.
 #include <cmath>
 #include <cwctype>
@@ -26,7 +28,7 @@ namespace {
 bool IsDragKey(const std::wstring& key) {
   std::wstring lower;
   for (wchar_t ch : key) lower += static_cast<wchar_t>(std::towlower(static_cast<wint_t>(ch)));
-  return lower == L"ctrl" || lower == L"name" || lower == L"unitsperpixel";
+  return lower == L"ctrl" || lower == L"name" || lower == L"unitsperpixel" || lower == L"after";
 }
 
 // The keyword pairs that are parameters of the object, behind a marker.
@@ -51,6 +53,17 @@ std::wstring UnusedName(const std::wstring& base) {
   }
 }
 
+std::vector<IPoint2> Pixels(Array* pixels) {
+  std::vector<IPoint2> out;
+  for (int i = 0; i < pixels->size; ++i) {
+    Point2 p = pixels->data[i]->to_point2();
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || std::fabs(p.x) > 1e9f || std::fabs(p.y) > 1e9f)
+      throw RuntimeError(_M("mouseCreate: pixel out of range: "), pixels->data[i]);
+    out.push_back(IPoint2(static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.y))));
+  }
+  return out;
+}
+
 Value* MouseCreateFn(Value** arg_list, int count) {
   int positional = 0;
   while (positional < count && arg_list[positional] != &keyarg_marker_value) ++positional;
@@ -63,14 +76,13 @@ Value* MouseCreateFn(Value** arg_list, int count) {
   if (!is_array(arg_list[1])) throw TypeError(_M("mouseCreate"), arg_list[1], &Array_class);
 
   ScriptedMouseInput input;
-  auto* pixels = static_cast<Array*>(arg_list[1]);
-  for (int i = 0; i < pixels->size; ++i) {
-    Point2 p = pixels->data[i]->to_point2();
-    if (!std::isfinite(p.x) || !std::isfinite(p.y) || std::fabs(p.x) > 1e9f || std::fabs(p.y) > 1e9f)
-      throw RuntimeError(_M("mouseCreate: pixel out of range: "), pixels->data[i]);
-    input.points.push_back(IPoint2(static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.y))));
-  }
+  input.points = Pixels(static_cast<Array*>(arg_list[1]));
   if (input.points.empty()) throw RuntimeError(_M("mouseCreate needs at least one pixel"));
+  Value* after = key_arg(after);
+  if (!is_unsupplied(after)) {
+    if (!is_array(after)) throw TypeError(_M("mouseCreate after:"), after, &Array_class);
+    input.after = Pixels(static_cast<Array*>(after));
+  }
   Value* ctrl = key_arg(ctrl);
   input.ctrl = !is_unsupplied(ctrl) && ctrl->to_bool();
   Value* scale = key_arg(unitsPerPixel);

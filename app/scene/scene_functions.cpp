@@ -454,8 +454,7 @@ Value* AddModifierFn(Value** a, int c) {
   NeedArgs(L"addModifier", a, c, 2);
   INode* node = a[0]->to_node();
   Modifier* mod = ModifierOf(a[1]);
-  GetOrCreateDerivedObject(node)->AddModifier(mod, Now());
-  node->InvalidateWS();
+  HostAddModifier(node, mod, Now());
   return &ok;
 }
 

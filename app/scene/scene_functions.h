@@ -18,6 +18,10 @@ void InstallBitmaps(const std::string& outDir);
 void InstallCreationFunctions();
 // importFile and exportFile; relative output paths go under outDir.
 void InstallMeshIO(const std::string& outDir);
+// bindSpaceWarp and unbindSpaceWarp (spacewarp_functions.cpp).
+void InstallSpaceWarpFunctions();
+// render outputFile: (render_functions.cpp); relative output paths go under outDir.
+void InstallRenderFunctions(const std::string& outDir);
 
 // What scripts written for the host reach for beyond creating things: positional
 // flags of the file functions, scene collections, modifiers by name, modPanel,

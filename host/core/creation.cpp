@@ -8,6 +8,10 @@ Point3 HostViewExp::GetPointOnCP(const IPoint2& ps) {
   return Point3(static_cast<float>(ps.x) * unitsPerPixel, static_cast<float>(ps.y) * unitsPerPixel, 0.0f);
 }
 
+float HostViewExp::GetCPDisp(const Point3&, const Point3&, const IPoint2& sp1, const IPoint2& sp2, BOOL) {
+  return static_cast<float>(sp2.y - sp1.y) * unitsPerPixel;
+}
+
 Point3 HostViewExp::SnapPoint(const IPoint2& in, IPoint2& out, Matrix3*, DWORD) {
   out = in;
   return GetPointOnCP(in);
@@ -15,16 +19,18 @@ Point3 HostViewExp::SnapPoint(const IPoint2& in, IPoint2& out, Matrix3*, DWORD) 
 
 namespace {
 
-// Holds Ctrl down for the drag and restores the previous state afterwards, also
-// when the callback throws.
-class CtrlHeld {
+// Holds a key down (or up) for the drag and restores the previous state afterwards,
+// also when the callback throws.
+class KeyHeld {
  public:
-  explicit CtrlHeld(bool down) : before_(GetAsyncKeyState(VK_CONTROL) != 0) { HostSetKeyDown(VK_CONTROL, down); }
-  ~CtrlHeld() { HostSetKeyDown(VK_CONTROL, before_); }
-  CtrlHeld(const CtrlHeld&) = delete;
-  CtrlHeld& operator=(const CtrlHeld&) = delete;
+  KeyHeld(int vk, bool down) : vk_(vk), before_(GetAsyncKeyState(vk) != 0) { HostSetKeyDown(vk, down); }
+  ~KeyHeld() { HostSetKeyDown(vk_, before_); }
+  void Set(bool down) { HostSetKeyDown(vk_, down); }
+  KeyHeld(const KeyHeld&) = delete;
+  KeyHeld& operator=(const KeyHeld&) = delete;
 
  private:
+  int vk_;
   bool before_;
 };
 
@@ -33,7 +39,8 @@ class CtrlHeld {
 int HostRunCreateCallBack(CreateMouseCallBack* cb, const ScriptedMouseInput& input, Matrix3& mat) {
   if (!cb || input.points.empty()) return CREATE_ABORT;
   HostViewExp view(input.unitsPerPixel);
-  CtrlHeld ctrl(input.ctrl);
+  KeyHeld ctrl(VK_CONTROL, input.ctrl);
+  KeyHeld button(VK_LBUTTON, false);
   const int keys = input.ctrl ? MOUSE_CTRL : 0;
   const std::vector<IPoint2>& pts = input.points;
 
@@ -48,8 +55,13 @@ int HostRunCreateCallBack(CreateMouseCallBack* cb, const ScriptedMouseInput& inp
   events.push_back({MOUSE_POINT, 0, pts.front(), keys | MOUSE_LBUTTON});
   for (size_t i = 1; i < pts.size(); ++i) events.push_back({MOUSE_MOVE, 1, pts[i], keys | MOUSE_LBUTTON});
   if (pts.size() > 1) events.push_back({MOUSE_POINT, 1, pts.back(), keys});
+  if (pts.size() > 1 && !input.after.empty()) {
+    for (const IPoint2& p : input.after) events.push_back({MOUSE_MOVE, 2, p, keys});
+    events.push_back({MOUSE_POINT, 2, input.after.back(), keys});
+  }
 
   for (const Event& e : events) {
+    button.Set((e.flags & MOUSE_LBUTTON) != 0);
     int res = cb->proc(&view, e.msg, e.point, e.flags, e.m, mat);
     if (res == CREATE_STOP) return CREATE_STOP;
     if (res == CREATE_ABORT) return CREATE_ABORT;

@@ -2,6 +2,9 @@
 #include "modstack.h"
 
 #include "inode.h"
+#include "notify.h"
+#include "polyobj.h"
+#include "triobj.h"
 
 Object* CopyPipelineObject(Object* obj) {
   if (!obj) return nullptr;
@@ -41,13 +44,48 @@ ModContext* IDerivedObject::GetModContext(int i) {
   return i >= 0 && i < NumModifiers() ? &mods_[static_cast<size_t>(i)].mc : nullptr;
 }
 
-ObjectState IDerivedObject::EvalUpTo(TimeValue t, int count) {
+namespace {
+
+bool IsWorldSpace(Modifier* mod) { return mod && mod->SuperClassID() == WSM_CLASS_ID; }
+
+class ToWorldDeformer : public Deformer {
+ public:
+  explicit ToWorldDeformer(const Matrix3& tm) : tm_(tm) {}
+  Point3 Map(int, Point3 p) override { return p * tm_; }
+
+ private:
+  Matrix3 tm_;
+};
+
+// The pipeline object as a mesh that world-space modifiers can move and cut.
+Object* DeformableForWorld(Object* work, TimeValue t) {
+  if (work->IsSubClassOf(triObjectClassID) || work->IsSubClassOf(polyObjectClassID)) return work;
+  if (!work->CanConvertToType(triObjectClassID)) return work;
+  Object* tri = work->ConvertToType(t, triObjectClassID);
+  if (!tri || tri == work) return work;
+  work->DeleteThis();
+  return tri;
+}
+
+}  // namespace
+
+ObjectState IDerivedObject::EvalUpTo(TimeValue t, int count, INode* node) {
   if (!base_) return ObjectState();
   ObjectState baseState = base_->Eval(t);
   Object* work = CopyPipelineObject(baseState.obj);
   if (!work) return ObjectState();
+  bool inWorld = false;
   for (int i = 0; i < count && i < NumModifiers(); ++i) {
     Entry& e = mods_[static_cast<size_t>(i)];
+    if (IsWorldSpace(e.mod)) {
+      if (!node) break;  // world-space modifiers act only where a node places the object
+      if (!inWorld) {
+        work = DeformableForWorld(work, t);
+        ToWorldDeformer toWorld(node->GetObjectTM(t));
+        work->Deform(&toWorld, FALSE);
+        inWorld = true;
+      }
+    }
     if (!e.mod || !e.mod->IsEnabled()) continue;
     Class_ID in = e.mod->InputType();
     if (!work->CanConvertToType(in)) continue;  // the modifier cannot take this object
@@ -58,7 +96,7 @@ ObjectState IDerivedObject::EvalUpTo(TimeValue t, int count) {
       work = converted;
     }
     ObjectState os(work);
-    e.mod->ModifyObject(t, e.mc, &os, nullptr);
+    e.mod->ModifyObject(t, e.mc, &os, node);
     if (os.obj != work) {
       // The modifier replaced the object: the pipeline owns both and drops the old one.
       work->DeleteThis();
@@ -71,9 +109,25 @@ ObjectState IDerivedObject::EvalUpTo(TimeValue t, int count) {
 
 ObjectState IDerivedObject::Eval(TimeValue t) { return EvalUpTo(t, NumModifiers()); }
 
+ObjectState IDerivedObject::EvalWorldSpace(TimeValue t, INode* node) { return EvalUpTo(t, NumModifiers(), node); }
+
+bool IDerivedObject::HasWorldSpaceModifiers() {
+  for (const Entry& e : mods_)
+    if (IsWorldSpace(e.mod)) return true;
+  return false;
+}
+
 void IDerivedObject::AddModifier(Modifier* mod, TimeValue t) {
   if (!mod) return;
-  ObjectState below = EvalUpTo(t, NumModifiers());
+  // World-space modifiers stay on top: an object-space one goes below the first of them.
+  int at = NumModifiers();
+  if (!IsWorldSpace(mod))
+    for (int i = 0; i < NumModifiers(); ++i)
+      if (IsWorldSpace(mods_[static_cast<size_t>(i)].mod)) {
+        at = i;
+        break;
+      }
+  ObjectState below = EvalUpTo(t, at);
   Entry e;
   e.tm = std::make_unique<Matrix3>();
   e.box = std::make_unique<Box3>();
@@ -82,10 +136,10 @@ void IDerivedObject::AddModifier(Modifier* mod, TimeValue t) {
     below.obj->DeleteThis();
   }
   e.mc = ModContext(e.tm.get(), e.box.get(), nullptr);
-  mods_.push_back(std::move(e));
+  mods_.insert(mods_.begin() + at, std::move(e));
   // The new slot starts empty; ReplaceReference fills it and registers the dependency.
-  mods_.back().mod = nullptr;
-  ReplaceReference(NumModifiers(), mod);
+  mods_[static_cast<size_t>(at)].mod = nullptr;
+  ReplaceReference(at + 1, mod);
   NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
 }
 
@@ -116,4 +170,20 @@ void IDerivedObject::AppendModifier(Modifier* mod, const Matrix3& tm, const Box3
   mods_.push_back(std::move(e));
   mods_.back().mod = nullptr;
   if (mod) ReplaceReference(NumModifiers(), mod);
+}
+
+void HostAddModifier(INode* node, Modifier* mod, TimeValue t) {
+  if (!node || !mod) return;
+  IDerivedObject* stack = GetOrCreateDerivedObject(node);
+  stack->AddModifier(mod, t);
+  node->InvalidateWS();
+  int at = -1;
+  for (int i = 0; i < stack->NumModifiers(); ++i)
+    if (stack->GetModifier(i) == mod) at = i;
+  NotifyModAddDelParam param;
+  param.node = node;
+  param.mod = mod;
+  param.mc = stack->GetModContext(at);
+  BroadcastNotification(NOTIFY_POST_MODIFIER_ADDED, &param);
+  node->InvalidateWS();
 }

@@ -4,6 +4,7 @@
 
 #include "inode.h"
 #include "maxapi.h"
+#include "modstack.h"
 
 namespace {
 
@@ -77,10 +78,12 @@ const ObjectState& INode::EvalWorldState(TimeValue t, BOOL) {
   wsOwned_ = nullptr;
   ws_ = ObjectState();
   if (!obj_) return ws_;
-  ws_ = obj_->Eval(t);
+  const bool derived = obj_->SuperClassID() == GEN_DERIVOB_CLASS_ID;
+  ws_ = derived ? static_cast<IDerivedObject*>(obj_)->EvalWorldSpace(t, this) : obj_->Eval(t);
   if (ws_.obj && ws_.obj != obj_ && !ws_.obj->IsObjectLocked()) wsOwned_ = ws_.obj;
   wsTM_ = GetObjectTM(t);
-  ws_.tm = ws_.obj && ws_.obj->IsWorldSpaceObject() ? nullptr : &wsTM_;
+  const bool inWorld = derived && static_cast<IDerivedObject*>(obj_)->HasWorldSpaceModifiers();
+  ws_.tm = (ws_.obj && ws_.obj->IsWorldSpaceObject()) || inWorld ? nullptr : &wsTM_;
   wsValid_ = true;
   return ws_;
 }
@@ -117,6 +120,10 @@ Matrix3 INode::GetObjTMAfterWSM(TimeValue t, Interval* valid) {
   // asked, not a new one: that would free the object a caller may still hold.
   Object* obj = wsValid_ ? ws_.obj : obj_;
   if (obj && obj->IsWorldSpaceObject()) return Matrix3();
+  // World-space modifiers leave the object's points in world space.
+  if (obj_ && obj_->SuperClassID() == GEN_DERIVOB_CLASS_ID &&
+      static_cast<IDerivedObject*>(obj_)->HasWorldSpaceModifiers())
+    return Matrix3();
   return GetObjectTM(t, valid);
 }
 

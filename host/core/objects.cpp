@@ -98,3 +98,12 @@ int SplineShape::NumberOfPieces(TimeValue, int curve) {
   Spline3D* s = curve >= 0 && curve < shape.splineCount ? shape.GetSpline(curve) : nullptr;
   return s ? s->Segments() : 0;
 }
+
+void TriObject::Deform(Deformer* defProc, int) {
+  if (defProc && mesh.numVerts > 0) defProc->ApplyToAll(mesh.numVerts, mesh.verts.data());
+}
+
+void PolyObject::Deform(Deformer* defProc, int) {
+  if (!defProc) return;
+  for (int i = 0; i < mm.numv; ++i) mm.v[i].p = defProc->Map(i, mm.v[i].p);
+}

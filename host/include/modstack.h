@@ -21,15 +21,21 @@ class IDerivedObject : public Object {
   BOOL IsShapeObject() override { return base_ && base_->IsShapeObject(); }
   SClass_ID BaseSuperClassID() { return base_ ? base_->SuperClassID() : 0; }
 
-  // Runs the base object, then each enabled modifier bottom to top. The result is a
-  // fresh object the caller owns (never the base object itself).
+  // Runs the base object, then each enabled object-space modifier bottom to top. The
+  // result is a fresh object the caller owns (never the base object itself).
   ObjectState Eval(TimeValue t) override;
+  // What the node sees: as Eval, then, when the stack holds world-space modifiers, the
+  // object moved into world space by the node's object transform and handed to them.
+  ObjectState EvalWorldSpace(TimeValue t, INode* node);
+  // Whether world-space modifiers sit on the stack (the node's result is then in world space).
+  bool HasWorldSpaceModifiers();
 
   // Modifiers in stack order, 0 at the bottom (applied first).
   int NumModifiers() { return static_cast<int>(mods_.size()); }
   Modifier* GetModifier(int i);
   ModContext* GetModContext(int i);
-  // Adds on top of the stack; the context box is the object's box as it reaches the modifier.
+  // Adds on top of the stack, object-space modifiers below the world-space ones; the
+  // context box is the object's box as it reaches the modifier.
   void AddModifier(Modifier* mod, TimeValue t = 0);
   void DeleteModifier(int i);
   // Puts a modifier on top with the context it had when it was saved, without evaluating
@@ -44,11 +50,15 @@ class IDerivedObject : public Object {
     std::unique_ptr<Box3> box;
     ModContext mc;
   };
-  ObjectState EvalUpTo(TimeValue t, int count);
+  ObjectState EvalUpTo(TimeValue t, int count, INode* node = nullptr);
   Object* base_ = nullptr;
   std::vector<Entry> mods_;
 };
 
+// Adds mod to the node's stack (made on first use) as the host's "add modifier" command
+// does, then broadcasts NOTIFY_POST_MODIFIER_ADDED; a listener may take the modifier off
+// again, so the caller must not use mod afterwards unless it holds a reference to it.
+void HostAddModifier(INode* node, Modifier* mod, TimeValue t);
 // The node's derived object, made on first use.
 IDerivedObject* GetOrCreateDerivedObject(INode* node);
 // Object copies the pipeline hands to modifiers.

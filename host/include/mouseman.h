@@ -56,6 +56,12 @@ class ViewExp {
   // Shows where a click would snap (nothing to show headless).
   virtual void SnapPreview(const IPoint2& in, IPoint2& out, Matrix3* plane2d = nullptr, DWORD flags = 0) = 0;
   virtual Point3 GetPointOnCP(const IPoint2& ps) = 0;
+  // How far the mouse moving from sp1 to sp2 takes a point at base along dir, in world
+  // units (an object's height while it is dragged out).
+  virtual float GetCPDisp(const Point3& base, const Point3& dir, const IPoint2& sp1, const IPoint2& sp2,
+                          BOOL snap = FALSE) = 0;
+  // A length as snapping would round it.
+  virtual float SnapLength(float len) = 0;
 };
 
 class CreateMouseCallBack {
@@ -77,22 +83,30 @@ class HostViewExp : public ViewExp {
   Point3 SnapPoint(const IPoint2& in, IPoint2& out, Matrix3* plane2d, DWORD flags) override;
   void SnapPreview(const IPoint2& in, IPoint2& out, Matrix3* plane2d, DWORD flags) override { out = in; }
   Point3 GetPointOnCP(const IPoint2& ps) override;
+  // Headless: the mouse's travel along the view's y, so moving towards +y lifts.
+  float GetCPDisp(const Point3& base, const Point3& dir, const IPoint2& sp1, const IPoint2& sp2,
+                  BOOL snap) override;
+  float SnapLength(float len) override { return len; }
 
   float unitsPerPixel;
   bool alive = true;
 };
 
 // A scripted drag: the pixels the mouse passes, the first where the button goes
-// down and the last where it comes up, and whether Ctrl is held throughout.
+// down and the last where it comes up, and whether Ctrl is held throughout. Objects
+// that take a further click (a height after the base) get the pixels of after: the
+// mouse moves through them with the button up and clicks at the last.
 struct ScriptedMouseInput {
   std::vector<IPoint2> points;
+  std::vector<IPoint2> after;
   bool ctrl = false;
   float unitsPerPixel = 1.0f;
 };
 
 // Feeds the drag to a creation callback as the host's create mode does: a free
-// move and the first click at the first pixel, moves through the others, the
-// second click at the last. A callback still asking for input when the points
+// move and the first click at the first pixel, moves through the others with the
+// left button held (GetAsyncKeyState(VK_LBUTTON) reports it), the second click at
+// the last, then the moves and the third click of after. A callback still asking for input when the points
 // run out receives MOUSE_ABORT. Ctrl is held (key state and MOUSE_CTRL) for the
 // duration. Returns CREATE_STOP when the callback finished the object,
 // CREATE_ABORT when it (or the end of input) discarded it. mat carries the

@@ -45,6 +45,17 @@ typedef ULONG ChannelMask;
 
 class Object;
 class CreateMouseCallBack;
+class Modifier;
+
+// Moves points one by one: Object::Deform hands each point with its index to Map.
+class Deformer {
+ public:
+  virtual ~Deformer() = default;
+  virtual Point3 Map(int i, Point3 p) = 0;
+  void ApplyToAll(int num, Point3* points) {
+    for (int i = 0; i < num; ++i) points[i] = Map(i, points[i]);
+  }
+};
 
 // What evaluating an object or node yields: the object and its transform.
 class ObjectState {
@@ -74,6 +85,8 @@ class Object : public ReferenceTarget {
   virtual void InvalidateChannels(ChannelMask channels) {}
   virtual BOOL IsShapeObject() { return FALSE; }
   virtual BOOL IsWorldSpaceObject() { return FALSE; }
+  // Passes every point through the deformer (objects without points have nothing to move).
+  virtual void Deform(Deformer* defProc, int useSel = 0) {}
   virtual Object* FindBaseObject() { return this; }
   virtual void GetDeformBBox(TimeValue t, Box3& box, Matrix3* tm = nullptr, BOOL useSel = FALSE) {
     box.Init();
@@ -120,6 +133,8 @@ class WSMObject : public Object {
  public:
   SClass_ID SuperClassID() override { return WSM_OBJECT_CLASS_ID; }
   BOOL IsWorldSpaceObject() override { return TRUE; }
+  // The world-space modifier that binds another object to this one, held by node.
+  virtual Modifier* CreateWSMMod(INode* node) { return nullptr; }
 };
 
 class CreateMouseCallBack;

@@ -17,6 +17,7 @@ class PolyObject : public GeomObject {
   void GetLocalBoundBox(TimeValue t, INode*, ViewExp*, Box3& box) override { box = mm.getBoundingBox(); }
   int NumPoints() override { return mm.numv; }
   Point3 GetPoint(int i) override { return i >= 0 && i < mm.numv ? mm.P(i) : Point3(0, 0, 0); }
+  void Deform(Deformer* defProc, int useSel = 0) override;
   MNMesh& GetMesh() { return mm; }
 };
 

@@ -17,6 +17,7 @@ class TriObject : public GeomObject {
   void GetLocalBoundBox(TimeValue t, INode*, ViewExp*, Box3& box) override { box = mesh.getBoundingBox(); }
   int NumPoints() override { return mesh.getNumVerts(); }
   Point3 GetPoint(int i) override { return i >= 0 && i < mesh.getNumVerts() ? mesh.verts[i] : Point3(0, 0, 0); }
+  void Deform(Deformer* defProc, int useSel = 0) override;
   Mesh& GetMesh() { return mesh; }
 };
 

@@ -25,6 +25,7 @@ typedef short SHORT;
 #define SW_HIDE 0
 #define CREATE_NO_WINDOW 0x08000000
 
+#define VK_LBUTTON 0x01
 #define VK_CONTROL 0x11
 #define VK_SHIFT 0x10
 #define VK_MENU 0x12
