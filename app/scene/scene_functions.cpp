@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cwctype>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "hold.h"
 #include "hostprims.h"
@@ -434,11 +436,29 @@ Value* MakeLibraryClass(ClassValue* cls, Value** a, int c) {
     throw RuntimeError(_M("Exporters are used through exportFile ... using:"), cd->InternalName());
   }
   auto* target = static_cast<ReferenceTarget*>(made);
-  ApplyKeywordParams(target, a, c);
   SClass_ID s = cd->SuperClassID();
-  if (s == GEOMOBJECT_CLASS_ID || s == WSM_OBJECT_CLASS_ID || s == SHAPE_CLASS_ID)
-    return MAXNode::intern(NewNode(static_cast<Object*>(target), cd->InternalName(), a, c));
-  return new RefTargValue(target);
+  const bool makesNode = s == GEOMOBJECT_CLASS_ID || s == WSM_OBJECT_CLASS_ID || s == SHAPE_CLASS_ID;
+  if (!makesNode) {
+    ApplyKeywordParams(target, a, c);
+    return new RefTargValue(target);
+  }
+  // name:, pos: and material: are the node's; the other keywords the object's parameters.
+  std::vector<Value*> params{&keyarg_marker_value};
+  int i = 0;
+  while (i < c && a[i] != &keyarg_marker_value) ++i;
+  for (++i; i + 1 < c; i += 2) {
+    std::wstring key = a[i]->to_name()->to_string();
+    if (SameName(key, L"name") || SameName(key, L"pos") || SameName(key, L"material")) continue;
+    params.push_back(a[i]);
+    params.push_back(a[i + 1]);
+  }
+  try {
+    ApplyKeywordParams(target, params.data(), static_cast<int>(params.size()));
+  } catch (...) {
+    target->DeleteThis();
+    throw;
+  }
+  return MAXNode::intern(NewNode(static_cast<Object*>(target), cd->InternalName(), a, c));
 }
 
 Modifier* ModifierOf(Value* v) {
