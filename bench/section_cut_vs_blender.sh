@@ -37,15 +37,18 @@ mod = scan.modifiers.new("section", "BOOLEAN")
 mod.operation = "INTERSECT"
 mod.solver = "FAST"
 mod.object = cutter
-times = []
+# Wall time and the process time of all its threads, as Google Benchmark reports both.
+walls, cpus = [], []
 for run in range(5):
     scan.update_tag()
-    t0 = time.perf_counter()
+    w0, c0 = time.perf_counter(), time.process_time()
     dg = bpy.context.evaluated_depsgraph_get()
     dg.update()
     out = scan.evaluated_get(dg).data
     faces = len(out.polygons)
-    times.append(time.perf_counter() - t0)
-print("blender_boolean_fast faces_in=%d faces_out=%d runs_ms=%s median_ms=%.1f" %
-      (nf, faces, ["%.1f" % (t * 1000) for t in times], statistics.median(times) * 1000))
+    walls.append(time.perf_counter() - w0)
+    cpus.append(time.process_time() - c0)
+print("blender_boolean_fast faces_in=%d faces_out=%d wall_ms=%s cpu_ms=%s median_wall_ms=%.1f median_cpu_ms=%.1f" %
+      (nf, faces, ["%.0f" % (t * 1000) for t in walls], ["%.0f" % (t * 1000) for t in cpus],
+       statistics.median(walls) * 1000, statistics.median(cpus) * 1000))
 ' -- "$mesh"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "mnmesh.h"
+#include "tri_slice.h"
 
 namespace {
 
@@ -55,6 +56,15 @@ bool AnyWithin(const Mesh& m, const BitArray& vset, float thresh) {
 }  // namespace
 
 void MeshDelta::Slice(Mesh& m, Point3 N, float offset, bool split, bool remove, BitArray* fslice, Tab<int>*) {
+  if (!split && !fslice && N.LengthSquared() > 0.0f) {
+    // The common cut needs no poly mesh: it is made on the triangles themselves.
+    Mesh out;
+    SliceTriangles(Current(m), N, offset, remove, out);
+    out.selLevel = Current(m).selLevel;
+    result_ = std::move(out);
+    pending_ = true;
+    return;
+  }
   MNMesh poly(Current(m));
   if (fslice)
     for (int ff = 0; ff < poly.numf; ++ff) poly.f[ff].SetFlag(MN_USER, (*fslice)[ff]);
