@@ -68,6 +68,11 @@ TEST(ArrayEngine, FractionalCountsTrimAtThePartCases) {
     p.numx = numx, p.ofsx = ofsx, p.human = human, p.useGap = useGap, p.gapx = gapx, p.numy = numy, p.ofsy = 10;
     return p;
   };
+  auto Y = [](float numy, float ofsy, bool human) {
+    ArrayParams p;
+    p.numx = 1, p.ofsx = 10, p.numy = numy, p.ofsy = ofsy, p.human = human, p.useGap = false;
+    return p;
+  };
   const ArrayCase cases[] = {
       {"2.5 without human: cut at 25, nothing removed", P(2.5f, 10, false), 0, 24, 0, 2, 3},
       {"2.5 with human: cut at 22", P(2.5f, 10, true), 0, 22, 0, 2, -1},
@@ -78,6 +83,10 @@ TEST(ArrayEngine, FractionalCountsTrimAtThePartCases) {
       {"numx 0.5 with human: half the box", P(0.5f, 10, true), 0, 2, 0, 2, -1},
       {"space mode with gap 0: copies touch", P(3.0f, 99, true, true, 0.0f), 0, 12, 0, 2, 3},
       {"2.5 x 2 grid repeats the trimmed run", P(2.5f, 10, true, false, 0, 2.0f), 0, 22, 0, 12, -1},
+      // Rows trim as copies do, along Y (the box is 2 deep).
+      {"numy 2.5 without human: nothing removed", Y(2.5f, 10, false), 0, 4, 0, 22, 3},
+      {"numy 2.5 with human: cut at 21", Y(2.5f, 10, true), 0, 4, 0, 21, -1},
+      {"numy 2.5, negative offset with human: cut at -19", Y(2.5f, -10, true), 0, 4, -19, 2, -1},
   };
   for (const ArrayCase& c : cases) {
     SCOPED_TRACE(c.name);
