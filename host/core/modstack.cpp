@@ -1,6 +1,7 @@
 // The modifier stack of a node.
 #include "modstack.h"
 
+#include "hold.h"
 #include "inode.h"
 #include "notify.h"
 #include "polyobj.h"
@@ -143,9 +144,52 @@ void IDerivedObject::AddModifier(Modifier* mod, TimeValue t) {
   NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
 }
 
+namespace {
+
+// Holds the stack and the modifier taken off it while the undo stack may put it back.
+class StackKeeper : public ReferenceMaker {
+ public:
+  StackKeeper(IDerivedObject* stack, Modifier* mod) {
+    ReplaceReference(0, stack);
+    ReplaceReference(1, mod);
+  }
+  ~StackKeeper() override { DeleteAllRefs(); }
+  int NumRefs() override { return 2; }
+  ReferenceTarget* GetReference(int i) override { return refs_[i == 0 ? 0 : 1]; }
+  void SetReference(int i, ReferenceTarget* r) override { refs_[i == 0 ? 0 : 1] = r; }
+  IDerivedObject* Stack() { return static_cast<IDerivedObject*>(refs_[0]); }
+  Modifier* Mod() { return static_cast<Modifier*>(refs_[1]); }
+
+ private:
+  ReferenceTarget* refs_[2] = {nullptr, nullptr};
+};
+
+// Undoing puts the modifier back on the stack (object-space ones below the world-space
+// ones, as adding does); redoing takes it off again.
+class DeleteModifierRestore : public RestoreObj {
+ public:
+  DeleteModifierRestore(IDerivedObject* stack, Modifier* mod) : keeper_(std::make_unique<StackKeeper>(stack, mod)) {}
+  void Restore(int) override {
+    if (keeper_->Stack() && keeper_->Mod()) keeper_->Stack()->AddModifier(keeper_->Mod());
+  }
+  void Redo() override {
+    IDerivedObject* stack = keeper_->Stack();
+    if (!stack) return;
+    for (int i = stack->NumModifiers() - 1; i >= 0; --i)
+      if (stack->GetModifier(i) == keeper_->Mod()) stack->DeleteModifier(i);
+  }
+  MSTR Description() override { return MSTR(L"Delete Modifier"); }
+
+ private:
+  std::unique_ptr<StackKeeper> keeper_;
+};
+
+}  // namespace
+
 void IDerivedObject::DeleteModifier(int i) {
   if (i < 0 || i >= NumModifiers()) return;
   Modifier* mod = mods_[static_cast<size_t>(i)].mod;
+  if (mod && theHold.Holding()) theHold.Put(new DeleteModifierRestore(this, mod));
   ReplaceReference(i + 1, nullptr, FALSE);
   delete mods_[static_cast<size_t>(i)].mc.localData;
   mods_.erase(mods_.begin() + i);

@@ -208,6 +208,29 @@ TEST_F(SectionScene, OneBindingPerBoxAndNode) {
   EXPECT_NEAR(Volume(WorldMesh(cube)), 50.0 * 50.0 * 50.0, 1.0);
 }
 
+TEST_F(SectionScene, ClearObjectsUnbindsInOneUndoableStep) {
+  INode* boxNode = NewBox(100, 100, 100);
+  INode* otherBox = NewBox(50, 50, 50);
+  INode* cube = NewCube();
+  INode* cube2 = NewCube(Point3(500, 0, 0));
+  Bind(cube, boxNode);
+  Bind(cube, otherBox);
+  Bind(cube2, boxNode);
+  Object* box = boxNode->GetObjectRef()->FindBaseObject();
+  box->BeginEditParams(GetCOREInterface(), 0, nullptr);
+  ASSERT_TRUE(HostClick(RolloutOf(box), 1118));
+  box->EndEditParams(GetCOREInterface(), 0, nullptr);
+  EXPECT_EQ(Bindings(cube), 1) << "the binding to the other box stays";
+  EXPECT_EQ(Bindings(cube2), 0);
+  EXPECT_NEAR(Volume(WorldMesh(cube)), 50.0 * 50.0 * 50.0, 1.0);
+  ASSERT_TRUE(theHold.Undo());
+  EXPECT_EQ(Bindings(cube), 2);
+  EXPECT_EQ(Bindings(cube2), 1);
+  ASSERT_TRUE(theHold.Redo());
+  EXPECT_EQ(Bindings(cube), 1);
+  EXPECT_EQ(Bindings(cube2), 0);
+}
+
 TEST_F(SectionScene, SphereOutsideShowsNothing) {
   INode* boxNode = NewBox(100, 100, 100);
   INode* sphere = keeper->NewNode(MakeSphereObject(10.0f), L"Sphere");
