@@ -64,3 +64,19 @@ TEST(SliceGridCleanUp, ShortEdgesCollapseAndInputCornersStay) {
 }
 
 }  // namespace
+
+namespace {
+
+// A selection the input carried is cleared on every element, not only on faces.
+TEST(SliceGridCleanUp, TheInputsSelectionIsCleared) {
+  MNMesh mm = QuadWithNearCorner(0.002f);
+  for (int v = 0; v < mm.numv; ++v) mm.v[v].SetFlag(MN_SEL);
+  for (int e = 0; e < mm.nume; ++e) mm.e[e].SetFlag(MN_SEL);
+  for (int f = 0; f < mm.numf; ++f) mm.f[f].SetFlag(MN_SEL);
+  SliceGrid(mm, Matrix3(), mm.getBoundingBox(), {3, 2, 1});
+  for (int v = 0; v < mm.numv; ++v) EXPECT_FALSE(mm.v[v].GetFlag(MN_SEL)) << "vertex " << v;
+  for (int e = 0; e < mm.nume; ++e) EXPECT_FALSE(mm.e[e].GetFlag(MN_SEL)) << "edge " << e;
+  for (int f = 0; f < mm.numf; ++f) EXPECT_FALSE(mm.f[f].GetFlag(MN_SEL)) << "face " << f;
+}
+
+}  // namespace
