@@ -165,14 +165,52 @@ class ModifierArray : public Array {
 };
 
 property_get_hook g_node_get = nullptr;
+property_set_hook g_node_set = nullptr;
+
+// --- interpolation of shapes: steps, optimize, adaptive ---
+
+BezierShape* ShapeOfNode(Value* self) {
+  Object* obj = self->to_node()->GetObjectRef();
+  Object* base = obj ? obj->FindBaseObject() : nullptr;
+  if (!base || base->ClassID() != splineShapeClassID) return nullptr;
+  return &static_cast<SplineShape*>(base)->shape;
+}
+
+bool IsShapeSetting(const std::wstring& p) { return Same(p, L"steps") || Same(p, L"optimize") || Same(p, L"adaptive"); }
 
 Value* NodeGetWithNamedModifiers(Value* self, Name* prop) {
+  if (IsShapeSetting(prop->text))
+    if (BezierShape* shape = ShapeOfNode(self)) {
+      if (Same(prop->text, L"steps")) return Integer::intern(shape->steps);
+      return bool_result(Same(prop->text, L"optimize") ? shape->optimize : shape->adaptive);
+    }
   Value* v = g_node_get(self, prop);
   if (!Same(prop->text, L"modifiers") || !is_array(v)) return v;
   auto* named = new ModifierArray();
   auto* arr = static_cast<Array*>(v);
   for (int i = 0; i < arr->size; ++i) named->append(arr->data[i]);
   return named;
+}
+
+// The host's range for a shape's steps.
+constexpr int kMaxShapeSteps = 100;
+
+Value* NodeSetShapeSettings(Value* self, Name* prop, Value* val) {
+  BezierShape* shape = IsShapeSetting(prop->text) ? ShapeOfNode(self) : nullptr;
+  if (!shape) return g_node_set(self, prop, val);
+  if (Same(prop->text, L"steps")) {
+    int64_t steps = val->to_int64();
+    if (steps < 0 || steps > kMaxShapeSteps) throw RuntimeError(L"steps must be 0 to 100, got: ", val);
+    shape->steps = static_cast<int>(steps);
+  } else if (Same(prop->text, L"optimize")) {
+    shape->optimize = val->to_bool();
+  } else {
+    shape->adaptive = val->to_bool();
+  }
+  INode* node = self->to_node();
+  node->GetObjectRef()->FindBaseObject()->NotifyDependents(FOREVER, PART_GEOM | PART_TOPO, REFMSG_CHANGE);
+  node->InvalidateWS();
+  return val;
 }
 
 // --- the modify panel ---
@@ -606,6 +644,8 @@ void InstallScriptScene(CharStream* out) {
   if (MAXNode_class.get_hook != NodeGetWithNamedModifiers) {
     g_node_get = MAXNode_class.get_hook;
     MAXNode_class.get_hook = NodeGetWithNamedModifiers;
+    g_node_set = MAXNode_class.set_hook;
+    MAXNode_class.set_hook = NodeSetShapeSettings;
   }
   RegisterGlobalValue(L"modPanel", new ModPanelValue());
 
