@@ -102,7 +102,25 @@ void StructDefValue::gc_trace(std::vector<Value*>& children) {
   if (on_create_) children.push_back(on_create_);
 }
 
+// Instances printed now, outermost first: an instance holding itself, or a long
+// chain of them, prints as (Name ...) instead of recursing without end.
+static std::vector<StructInstance*>& InstancesBeingPrinted() {
+  static std::vector<StructInstance*> printing;
+  return printing;
+}
+constexpr size_t kMaxPrintDepth = 32;
+
 void StructInstance::sprin1(CharStream* s) {
+  std::vector<StructInstance*>& printing = InstancesBeingPrinted();
+  if (printing.size() >= kMaxPrintDepth || std::find(printing.begin(), printing.end(), this) != printing.end()) {
+    s->printf(L"(%ls ...)", def_->name());
+    return;
+  }
+  printing.push_back(this);
+  struct Pop {
+    std::vector<StructInstance*>& v;
+    ~Pop() { v.pop_back(); }
+  } pop{printing};
   s->printf(L"(%ls", def_->name());
   for (const std::wstring& member : def_->members()) {
     auto found = members_->find(lower_text(member));

@@ -84,7 +84,8 @@ TEST_F(Language, Structs) {
       {L"struct S (a = 1, b = a + 1)\nprint (S()).b", L"2\n"},
       {L"struct S (a)\nS b:1", L"2: -- Runtime error: S has no member #b"},
       {L"struct S (a)\n(S()).nope", L"2: -- Unknown property: \"nope\" in (S a:undefined)"},
-      {L"struct S (a,\n  b\n)\nprint (S 1 2)", L"(S a:1 b:2)\n"});
+      {L"struct S (a,\n  b\n)\nprint (S 1 2)", L"(S a:1 b:2)\n"},
+      {L"struct Node (next)\nk = Node(); k.next = k; print k", L"(Node next:(Node ...))\n"});
 }
 
 TEST_F(Language, TryCatchThrow) {
@@ -264,6 +265,14 @@ TEST(ListenerLimits, DeepChainsEvaluateAndFreeWithoutRecursion) {
   std::wstring never = L"if false do x = 1";
   for (int i = 0; i < listener::kMaxChain; ++i) never += L"+1";
   EXPECT_NO_THROW(interp.Evaluate(never));
+}
+
+TEST(ListenerLimits, DeepStructChainsPrintWithoutRecursingToTheEnd) {
+  StringStream out;
+  Interpreter interp(&out);
+  interp.Evaluate(L"struct Node (next)\nk = Node()\nfor i in 1 to 100000 do k = Node next:k\ns = k as string");
+  interp.Evaluate(L"print (s.count < 1000)");
+  EXPECT_EQ(out.str(), L"true\n");
 }
 
 TEST(ListenerLimits, RefusesChainsPastTheStatedLimitWithASyntaxError) {
