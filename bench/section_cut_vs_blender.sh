@@ -39,7 +39,7 @@ mod.solver = "FAST"
 mod.object = cutter
 # Wall time and the process time of all its threads, as Google Benchmark reports both.
 walls, cpus = [], []
-for run in range(5):
+for run in range(3):
     scan.update_tag()
     w0, c0 = time.perf_counter(), time.process_time()
     dg = bpy.context.evaluated_depsgraph_get()
