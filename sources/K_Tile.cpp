@@ -1,17 +1,25 @@
 // K_Tile: covers a roof surface with copies of picked tile objects (cap, pan, ridge,
 // eave and drip tiles; the cap tile is required). It lays the tiles out only when the
 // user asks ("Update" in the rollout or the scripted Update) and keeps the result in
-// its per-object local data, re-delivering it at every other evaluation.
+// its per-object local data, re-delivering it at every other evaluation. The output is
+// always a triangle mesh; objects that are not geometry pass through.
+#include <memory>
+
+#include "engines/tile_layout.h"
 #include "frame/block_owner.h"
 #include "frame/class_desc.h"
 #include "frame/edit_params.h"
+#include "frame/poly_glue.h"
+#include "frame/status_prompt.h"
 #include "frame/ui_helpers.h"
 #include "hold.h"
 #include "iFnPub.h"
 #include "inode.h"
 #include "iparamm2.h"
 #include "polyobj.h"
+#include "triobj.h"
 #include "util/geom_helpers.h"
+#include "worker/ProgressPrompt.h"
 
 #define KTILE_CLASS_ID Class_ID(0x06825DEA, 0x60DB6737)
 #define KTILE_INTERFACE_ID Interface_ID(0x107367FD, 0x3E897F99)
@@ -31,31 +39,63 @@ static const int kTileNodeRef = 6;
 static const int kTilePickButtons[kTileRoles] = {IDC_TILE_PICK_CAP, IDC_TILE_PICK_PAN, IDC_TILE_PICK_RIDGE,
                                                  IDC_TILE_PICK_EAVE, IDC_TILE_PICK_DRIP};
 
+// Every default is written once, in the layout's parameters.
+static const bvn::TileParams kTileDefaults;
+
 // The host interface while the rollout is open.
 static IObjParam* ktile_ip = nullptr;
 
-// The stored layout of one modified object. The stored mesh joins it with the poly mesh;
-// for now it carries the request flag.
+// The stored layout of one modified object: the tiles of its last "Update" (null before
+// the first) and whether a new layout is due at the next evaluation.
 class KTileLocalData : public LocalModData {
  public:
-  bool changed = false;
-  // A clone never inherits a pending request.
-  LocalModData* Clone() override { return new KTileLocalData(); }
+  MNMesh* mesh = nullptr;
+  BYTE changed = 0;
+
+  KTileLocalData() = default;
+  KTileLocalData(const KTileLocalData&) = delete;
+  KTileLocalData& operator=(const KTileLocalData&) = delete;
+  ~KTileLocalData() override { delete mesh; }
+  // A clone keeps the stored tiles but never inherits a pending request.
+  LocalModData* Clone() override {
+    auto* copy = new KTileLocalData();
+    if (mesh) copy->mesh = new MNMesh(*mesh);
+    return copy;
+  }
+  // Takes ownership of the new mesh (null drops the stored one).
+  void SetMesh(MNMesh* newMesh) {
+    if (newMesh == mesh) return;
+    delete mesh;
+    mesh = newMesh;
+  }
 };
 
+// Undo and redo of "Update": the stored tiles and flag before it, and after it once undone.
 class KTileRestore : public RestoreObj {
  public:
-  explicit KTileRestore(KTileLocalData* data) : ld(data), undoChanged(data->changed) {}
+  explicit KTileRestore(KTileLocalData* data)
+      : ld(data), undoMesh(CopyOf(data->mesh)), undoChanged(data->changed) {}
   void Restore(int isUndo) override {
-    if (isUndo) redoChanged = ld->changed;
+    if (isUndo) {
+      redoMesh.reset(CopyOf(ld->mesh));
+      redoChanged = ld->changed;
+    }
+    ld->SetMesh(CopyOf(undoMesh.get()));
     ld->changed = undoChanged;
   }
-  void Redo() override { ld->changed = redoChanged; }
+  void Redo() override {
+    ld->SetMesh(CopyOf(redoMesh.get()));
+    ld->changed = redoChanged;
+  }
   MSTR Description() override { return MSTR(L"KTileRestore"); }
 
   KTileLocalData* ld;
-  bool undoChanged;
-  bool redoChanged = false;
+  std::unique_ptr<MNMesh> undoMesh, redoMesh;
+  BYTE undoChanged;
+  BYTE redoChanged = 0;
+
+ private:
+  static MNMesh* CopyOf(const MNMesh* mesh) { return mesh ? new MNMesh(*mesh) : nullptr; }
 };
 
 class KTileInterface : public FPMixinInterface {
@@ -75,12 +115,12 @@ class KTile : public BlockOwner<Modifier>, public KTileInterface {
  public:
   Object* tileObj[kTileRoles] = {};  // cap, pan, ridge, eave, drip copies
   INode* tileNode[kTileRoles] = {};
-  float embedH = 0.0f, embedV = 0.0f, capOfs = 0.0f, ridgeEmb = 0.0f, ridgeOfs = 0.0f, scale = 1.0f;
-  int ridgeSmth = 0, hshaped = 0;
+  // The local data of the context evaluated last ("Update" asks it for a new layout).
+  // Until a context takes it, the modifier owns it (unattached).
   KTileLocalData* ld;
+  std::unique_ptr<KTileLocalData> unattached;
 
   KTile();
-  ~KTile() override { delete ld; }
   Class_ID ClassID() override { return KTILE_CLASS_ID; }
   void GetClassName(MSTR& s, bool) const override { s = L"K_Tile"; }
   const MCHAR* GetObjectName(bool) const override { return GetResString(IDS_K_TILE); }
@@ -132,6 +172,12 @@ class KTile : public BlockOwner<Modifier>, public KTileInterface {
     ktile_ip = nullptr;
   }
   ReferenceTarget* Clone(RemapDir& remap) override;
+
+ private:
+  bvn::TileParams ReadParams(TimeValue t, Interval& iv);
+  void TakeLocalData(ModContext& mc);
+  void BuildStep(MNMesh& mesh, TimeValue t, const bvn::TileParams& params);
+  void RefreshTileCopies(TimeValue t);
 };
 
 // Captions tell which roles hold a tile; "Update" needs the cap tile.
@@ -250,42 +296,42 @@ static ParamBlockDesc2 ktile_param_blk(
     KTILE_NODE_ROW(pb_eavetile, "eaveTile", IDC_TILE_PICK_EAVE),
     KTILE_NODE_ROW(pb_driptile, "dripTile", IDC_TILE_PICK_DRIP),
     pb_embedh, _T("embedH"), TYPE_FLOAT, P_RESET_DEFAULT, 0,
-      p_default, 0.0f, p_range, 0.0f, 100.0f,
+      p_default, kTileDefaults.embedH, p_range, 0.0f, 100.0f,
       p_ui, TYPE_SPINNER, EDITTYPE_FLOAT, IDC_TILE_EMBEDH_EDIT, IDC_TILE_EMBEDH_SPIN, 1.0f,
       p_end,
     pb_embedv, _T("embedV"), TYPE_FLOAT, P_RESET_DEFAULT, 0,
-      p_default, 0.0f, p_range, 0.0f, 100.0f,
+      p_default, kTileDefaults.embedV, p_range, 0.0f, 100.0f,
       p_ui, TYPE_SPINNER, EDITTYPE_FLOAT, IDC_TILE_EMBEDV_EDIT, IDC_TILE_EMBEDV_SPIN, 1.0f,
       p_end,
     pb_capofs, _T("capOfs"), TYPE_FLOAT, P_RESET_DEFAULT, 0,
-      p_default, 0.0f, p_range, 0.0f, 100.0f,
+      p_default, kTileDefaults.capOfs, p_range, 0.0f, 100.0f,
       p_ui, TYPE_SPINNER, EDITTYPE_FLOAT, IDC_TILE_CAPOFS_EDIT, IDC_TILE_CAPOFS_SPIN, 1.0f,
       p_end,
     pb_ridgeemb, _T("ridgeEmb"), TYPE_FLOAT, P_RESET_DEFAULT, 0,
-      p_default, 0.0f, p_range, 0.0f, 50.0f,
+      p_default, kTileDefaults.ridgeEmb, p_range, 0.0f, 50.0f,
       p_ui, TYPE_SPINNER, EDITTYPE_FLOAT, IDC_TILE_RIDGEEMB_EDIT, IDC_TILE_RIDGEEMB_SPIN, 1.0f,
       p_end,
     pb_ridgeofs, _T("ridgeOfs"), TYPE_FLOAT, P_RESET_DEFAULT, 0,
-      p_default, 0.0f, p_range, 0.0f, 100.0f,
+      p_default, kTileDefaults.ridgeOfs, p_range, 0.0f, 100.0f,
       p_ui, TYPE_SPINNER, EDITTYPE_FLOAT, IDC_TILE_RIDGEOFS_EDIT, IDC_TILE_RIDGEOFS_SPIN, 1.0f,
       p_end,
     pb_scale, _T("scale"), TYPE_FLOAT, P_RESET_DEFAULT, 0,
-      p_default, 1.0f, p_range, 0.1f, 10.0f,
+      p_default, kTileDefaults.scale, p_range, 0.1f, 10.0f,
       p_ui, TYPE_SPINNER, EDITTYPE_FLOAT, IDC_TILE_SCALE_EDIT, IDC_TILE_SCALE_SPIN, 0.1f,
       p_end,
     pb_ridgesmth, _T("ridgeSmth"), TYPE_BOOL, P_RESET_DEFAULT, 0,
-      p_default, FALSE,
+      p_default, BOOL(kTileDefaults.ridgeSmth),
       p_ui, TYPE_SINGLECHEKBOX, IDC_TILE_RIDGESMTH,
       p_accessor, &ktile_accessor,
       p_end,
     pb_hshaped, _T("hshaped"), TYPE_BOOL, P_RESET_DEFAULT, 0,
-      p_default, FALSE,
+      p_default, BOOL(kTileDefaults.hshaped),
       p_ui, TYPE_SINGLECHEKBOX, IDC_TILE_HSHAPED,
       p_accessor, &ktile_accessor,
       p_end,
     p_end);
 
-KTile::KTile() : ld(new KTileLocalData()) { GetKTileDesc()->MakeAutoParamBlocks(this); }
+KTile::KTile() : ld(new KTileLocalData()), unattached(ld) { GetKTileDesc()->MakeAutoParamBlocks(this); }
 
 ReferenceTarget* KTile::Clone(RemapDir& remap) {
   auto* copy = new KTile();
@@ -294,8 +340,8 @@ ReferenceTarget* KTile::Clone(RemapDir& remap) {
     // Picked nodes are scene objects: the copy refers to the same ones.
     copy->ReplaceReference(kTileNodeRef + role, tileNode[role]);
   }
-  delete copy->ld;
-  copy->ld = static_cast<KTileLocalData*>(ld->Clone());
+  copy->unattached.reset(static_cast<KTileLocalData*>(ld->Clone()));
+  copy->ld = copy->unattached.get();
   return CloneInto(copy, remap);
 }
 
@@ -313,17 +359,116 @@ void KTile::Update() {
   theHold.Accept(_T("Update"));
 }
 
+bvn::TileParams KTile::ReadParams(TimeValue t, Interval& iv) {
+  bvn::TileParams p;
+  int ridgeSmth = 0, hshaped = 0;
+  pblock->GetValue(pb_embedh, t, p.embedH, iv);
+  pblock->GetValue(pb_embedv, t, p.embedV, iv);
+  pblock->GetValue(pb_capofs, t, p.capOfs, iv);
+  pblock->GetValue(pb_ridgeemb, t, p.ridgeEmb, iv);
+  pblock->GetValue(pb_ridgeofs, t, p.ridgeOfs, iv);
+  pblock->GetValue(pb_scale, t, p.scale, iv);
+  pblock->GetValue(pb_ridgesmth, t, ridgeSmth, iv);
+  pblock->GetValue(pb_hshaped, t, hshaped, iv);
+  p.ridgeSmth = ridgeSmth != 0;
+  p.hshaped = hshaped != 0;
+  return p;
+}
+
+// Each context owns its own local data: the first context takes the modifier's, any other
+// a new one, so one modifier on several objects keeps one layout per object.
+void KTile::TakeLocalData(ModContext& mc) {
+  if (!mc.localData) {
+    if (unattached) {
+      mc.localData = unattached.release();
+    } else {
+      mc.localData = new KTileLocalData();
+    }
+  }
+  ld = static_cast<KTileLocalData*>(mc.localData);
+}
+
+// Picks up edits made to the tile objects since they were picked.
+void KTile::RefreshTileCopies(TimeValue t) {
+  for (int role = 0; role < kTileRoles; ++role) {
+    if (!tileNode[role]) continue;
+    ReplaceReference(kTileCopyRef + role, NodeToPolyObject(tileNode[role], t, true));
+  }
+}
+
+static const MNMesh* RoleMesh(Object* copy) {
+  return copy ? &static_cast<PolyObject*>(copy)->mm : nullptr;
+}
+
+void KTile::BuildStep(MNMesh& mesh, TimeValue t, const bvn::TileParams& params) {
+  DebugPrint(_T("LocalData Change:%d, Mesh:%p \n"), int(ld->changed), static_cast<void*>(ld->mesh));
+  if (!ld->changed) {
+    if (ld->mesh) mesh = *ld->mesh;
+    return;
+  }
+  if (!tileObj[0]) {
+    ld->SetMesh(nullptr);
+    ld->changed = 0;
+    return;
+  }
+  HCURSOR before = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+  RefreshTileCopies(t);
+  bvn::TileMeshes tiles;
+  tiles.cap = RoleMesh(tileObj[0]);
+  tiles.pan = RoleMesh(tileObj[1]);
+  tiles.ridge = RoleMesh(tileObj[2]);
+  tiles.eave = RoleMesh(tileObj[3]);
+  tiles.drip = RoleMesh(tileObj[4]);
+  bvn::Status status;
+  if (tiles.cap) {
+    ProgressPrompt prompt;
+    int shown = -1;
+    auto progress = [&](float done) {
+      int percent = int(done * 100.0f);
+      if (percent == shown) return;
+      shown = percent;
+      prompt.Show(done);
+    };
+    bvn::TileReport report;
+    status = bvn::BuildTiles(mesh, tiles, params, progress, &report);
+    prompt.Finish();
+    DebugPrint(_T("K_Tile: %d slopes tiled, %d skipped; %d tiles whole, %d cut at the border, %d outside, %d placed whole ")
+               _T("where the border could not cut them, %d ridge tiles\n"),
+               report.slopes, report.skippedSlopes, report.tiles, report.clippedTiles, report.droppedTiles,
+               report.unclippedTiles, report.ridgeTiles);
+  } else {
+    // The cap tile's node no longer holds geometry.
+    status = bvn::Status::Fail(bvn::StatusCode::InvalidParameter, "no cap tile");
+  }
+  if (status) {
+    ld->SetMesh(new MNMesh(mesh));
+  } else {
+    ShowStatus(L"K_Tile", status);
+    ld->SetMesh(nullptr);
+  }
+  ld->changed = 0;
+  SetCursor(before);
+}
+
 void KTile::ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, INode* node) {
   if (!pblock) return;
   Interval iv = FOREVER;
-  pblock->GetValue(pb_embedh, t, embedH, iv);
-  pblock->GetValue(pb_embedv, t, embedV, iv);
-  pblock->GetValue(pb_capofs, t, capOfs, iv);
-  pblock->GetValue(pb_ridgeemb, t, ridgeEmb, iv);
-  pblock->GetValue(pb_ridgeofs, t, ridgeOfs, iv);
-  pblock->GetValue(pb_scale, t, scale, iv);
-  pblock->GetValue(pb_ridgesmth, t, ridgeSmth, iv);
-  pblock->GetValue(pb_hshaped, t, hshaped, iv);
-  // The tile layout and its stored result land with the poly-mesh tiling; until then
-  // the roof passes through and an update request stays pending.
+  const bvn::TileParams params = ReadParams(t, iv);
+  TakeLocalData(mc);
+  if (!os || !os->obj || os->obj->SuperClassID() != GEOMOBJECT_CLASS_ID) return;
+  PolyTarget target = PolyForModify(t, os);
+  if (target.poly) {
+    BuildStep(target.poly->mm, t, params);
+    FinishPolyModify(target, iv);
+  }
+  // The result always leaves as a triangle mesh. A poly object made by the conversion above
+  // is ours to drop; the one that came up the stack belongs to the pipeline.
+  Object* current = os->obj;
+  if (current->CanConvertToType(triObjectClassID)) {
+    Object* tri = current->ConvertToType(t, triObjectClassID);
+    if (tri && tri != current) {
+      os->obj = tri;
+      if (target.converted) current->DeleteThis();
+    }
+  }
 }

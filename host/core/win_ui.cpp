@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cwchar>
+#include <map>
 
 #include "hostui.h"
 #include "win/resources.h"
@@ -228,6 +229,43 @@ BOOL GetCursorPos(POINT* pt) {
   if (!pt) return FALSE;
   pt->x = pt->y = 0;
   return TRUE;
+}
+
+// --- Cursors ---
+
+// One object per system shape, the shape's number inside; the arrow is shown at start.
+struct HICON__ {
+  int shape;
+};
+
+namespace {
+HICON__* SystemCursor(int shape) {
+  static std::map<int, HICON__> cursors;
+  auto it = cursors.try_emplace(shape, HICON__{shape}).first;
+  return &it->second;
+}
+HCURSOR g_cursor = nullptr;
+}  // namespace
+
+HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name) {
+  UINT_PTR shape = reinterpret_cast<UINT_PTR>(name);
+  if (instance != nullptr || shape == 0 || shape > 0xFFFF) return nullptr;
+  return SystemCursor(static_cast<int>(shape));
+}
+HCURSOR GetCursor() {
+  if (!g_cursor) g_cursor = SystemCursor(32512);
+  return g_cursor;
+}
+HCURSOR SetCursor(HCURSOR cursor) {
+  HCURSOR before = GetCursor();
+  g_cursor = cursor;
+  HostCursorHistory().push_back(HostCursorShape(cursor));
+  return before;
+}
+int HostCursorShape(HCURSOR cursor) { return cursor ? cursor->shape : 0; }
+std::vector<int>& HostCursorHistory() {
+  static std::vector<int> history;
+  return history;
 }
 
 // --- Message boxes and menus ---

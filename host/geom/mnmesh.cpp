@@ -4,6 +4,7 @@
 #include "hostparallel.h"
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -550,9 +551,13 @@ void MNMesh::ComputeCenters(Point3* ctr, bool targonly) const {
 
 float MNMesh::EdgeAngle(int ed) const {
   if (!ValidIndex(ed, nume) || e[ed].f1 < 0 || e[ed].f2 < 0) return 0.0f;
+  // atan2 of the cross and dot products keeps small angles exact, where acos of a dot
+  // product near 1 cannot tell a tenth of a degree from nothing.
   Point3 n1 = GetFaceNormal(e[ed].f1, true), n2 = GetFaceNormal(e[ed].f2, true);
-  float d = std::clamp(n1 % n2, -1.0f, 1.0f);
-  return std::acos(d);
+  double cx = double(n1.y) * n2.z - double(n1.z) * n2.y, cy = double(n1.z) * n2.x - double(n1.x) * n2.z,
+         cz = double(n1.x) * n2.y - double(n1.y) * n2.x;
+  double dot = double(n1.x) * n2.x + double(n1.y) * n2.y + double(n1.z) * n2.z;
+  return static_cast<float>(std::atan2(std::sqrt(cx * cx + cy * cy + cz * cz), dot));
 }
 
 // --- flags ---

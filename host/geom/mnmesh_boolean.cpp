@@ -1,5 +1,11 @@
 // Poly mesh booleans through CGAL's corefinement; maps and material ids are carried over
-// from the first operand's nearest face.
+// from the first operand's nearest face, on the cut faces too.
+//
+// Operands must be closed surfaces without self-intersections; either kind of fault makes
+// the operation fail cleanly instead of handing CGAL input it may not survive. Surfaces
+// wound inside out are turned round first. The second operand's CGAL form is kept between
+// calls while its geometry stays the same: a layout clipping thousands of pieces against
+// one solid converts that solid once.
 #include <CGAL/AABB_face_graph_triangle_primitive.h>
 #include <CGAL/AABB_traits.h>
 #include <CGAL/AABB_tree.h>
@@ -8,6 +14,10 @@
 #include <CGAL/Polygon_mesh_processing/orientation.h>
 #include <CGAL/Surface_mesh.h>
 
+#include <CGAL/Polygon_mesh_processing/self_intersections.h>
+
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "mnmesh.h"
@@ -51,7 +61,53 @@ bool ToSurfaceMesh(const MNMesh& m, SurfaceMesh& out, std::vector<TriangleSource
     if (out.is_isolated(vi)) unused.push_back(vi);
   for (auto vi : unused) out.remove_vertex(vi);
   out.collect_garbage();
-  return !out.is_empty() && CGAL::is_closed(out);
+  if (out.is_empty() || !CGAL::is_closed(out)) return false;
+  if (!PMP::is_outward_oriented(out)) PMP::reverse_face_orientations(out);
+  return true;
+}
+
+// What identifies an operand's geometry: its positions and its faces' corners.
+uint64_t GeometryKey(const MNMesh& m) {
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](const void* data, size_t bytes) {
+    const unsigned char* c = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < bytes; ++i) h = (h ^ c[i]) * 1099511628211ull;
+  };
+  mix(&m.numv, sizeof m.numv);
+  mix(&m.numf, sizeof m.numf);
+  for (int i = 0; i < m.numv; ++i) mix(&m.v[i].p, sizeof(Point3));
+  for (int i = 0; i < m.numf; ++i) {
+    const MNFace& fc = m.f[i];
+    int dead = fc.GetFlag(MN_DEAD) ? 1 : 0;
+    mix(&dead, sizeof dead);
+    for (int j = 0; j < fc.deg; ++j) {
+      int corner = fc.vtx[j];
+      mix(&corner, sizeof corner);
+    }
+  }
+  return h;
+}
+
+// The last second operand, converted and checked once.
+struct OperandCache {
+  uint64_t key = 0;
+  bool valid = false;
+  bool usable = false;
+  SurfaceMesh mesh;
+};
+
+// Only the evaluation thread runs booleans; the cache is per thread all the same.
+bool SecondOperand(const MNMesh& m, SurfaceMesh& out) {
+  thread_local OperandCache cache;
+  uint64_t key = GeometryKey(m);
+  if (!cache.valid || cache.key != key) {
+    cache.mesh.clear();
+    cache.usable = ToSurfaceMesh(m, cache.mesh, nullptr) && !PMP::does_self_intersect(cache.mesh);
+    cache.key = key;
+    cache.valid = true;
+  }
+  if (cache.usable) out = cache.mesh;
+  return cache.usable;
 }
 
 void Barycentric(const Point3& p, const Point3& a, const Point3& b, const Point3& c, float w[3]) {
@@ -69,15 +125,24 @@ void Barycentric(const Point3& p, const Point3& a, const Point3& b, const Point3
 bool MNMesh::MakeBoolean(MNMesh& m1, MNMesh& m2, int type, void*) {
   SurfaceMesh a, b, result;
   std::vector<TriangleSource> sourceOfA;
-  bool ok = ToSurfaceMesh(m1, a, &sourceOfA) && ToSurfaceMesh(m2, b, nullptr);
+  bool ok = ToSurfaceMesh(m1, a, &sourceOfA) && SecondOperand(m2, b);
   // The nearest-face lookup needs the first operand as it was, before corefinement splits it.
   SurfaceMesh original = a;
   try {
     if (ok) {
       switch (type) {
-        case MESHBOOL_UNION: ok = PMP::corefine_and_compute_union(a, b, result); break;
-        case MESHBOOL_INTERSECTION: ok = PMP::corefine_and_compute_intersection(a, b, result); break;
-        case MESHBOOL_DIFFERENCE: ok = PMP::corefine_and_compute_difference(a, b, result); break;
+        // Self-intersections are found where the operands meet, which is where they matter.
+        case MESHBOOL_UNION:
+          ok = PMP::corefine_and_compute_union(a, b, result, CGAL::parameters::throw_on_self_intersection(true));
+          break;
+        case MESHBOOL_INTERSECTION:
+          ok = PMP::corefine_and_compute_intersection(a, b, result,
+                                                      CGAL::parameters::throw_on_self_intersection(true));
+          break;
+        case MESHBOOL_DIFFERENCE:
+          ok = PMP::corefine_and_compute_difference(a, b, result,
+                                                    CGAL::parameters::throw_on_self_intersection(true));
+          break;
         default: ok = false;
       }
     }
@@ -85,7 +150,6 @@ bool MNMesh::MakeBoolean(MNMesh& m1, MNMesh& m2, int type, void*) {
     ok = false;
   }
   const MNMesh first = m1;  // m1 may be this mesh
-  const MtlID otherMaterial = m2.numf > 0 ? m2.f[0].material : 0;
   ClearAndFree();
   if (!ok) return false;
   SetMapNum(first.MNum());
@@ -118,7 +182,9 @@ bool MNMesh::MakeBoolean(MNMesh& m1, MNMesh& m2, int type, void*) {
     const TriangleSource& src = sourceOfA[static_cast<size_t>(hit.second)];
     const MNFace& sf = first.f[src.face];
     double dist2 = CGAL::to_double(CGAL::squared_distance(hit.first, K::Point_3(centre.x, centre.y, centre.z)));
-    f[nf].material = dist2 < 1e-10 ? sf.material : otherMaterial;
+    // Cut faces take the material of the first operand's face they lie nearest, so a piece
+    // cut to a solid reads as the same material all round.
+    f[nf].material = sf.material;
     f[nf].smGroup = dist2 < 1e-10 ? sf.smGroup : 0;
     for (int mp : liveMaps) {
       const MNMap* smap = first.M(mp);

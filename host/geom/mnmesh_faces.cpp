@@ -40,10 +40,13 @@ void MNMesh::Resmooth(bool smooth, bool targonly, DWORD targmask) {
   }
 }
 
-void MNMesh::AutoSmooth(float angle, bool useSel, bool) {
+// Regions grow across edges sharper than nothing but gentler than angle. Preventing
+// indirect smoothing keeps each region within angle of its first face, so a gentle curve
+// does not smooth its two ends together through the faces between them. Each region gets
+// one bit that no face beside it has, whether that face was smoothed here or not.
+void MNMesh::AutoSmooth(float angle, bool useSel, bool preventIndirectSmoothing) {
   FillInMesh();
   auto takes = [&](int ff) { return ValidIndex(ff, numf) && !f[ff].GetFlag(MN_DEAD) && (!useSel || f[ff].GetFlag(MN_SEL)); };
-  // Regions: faces joined across smooth edges.
   std::vector<int> region(static_cast<size_t>(numf), -1);
   int regions = 0;
   std::vector<int> stack;
@@ -51,6 +54,7 @@ void MNMesh::AutoSmooth(float angle, bool useSel, bool) {
     if (!takes(seed) || region[seed] >= 0) continue;
     region[seed] = regions;
     stack.assign(1, seed);
+    const Point3 seedNormal = GetFaceNormal(seed, true);
     while (!stack.empty()) {
       int cur = stack.back();
       stack.pop_back();
@@ -58,14 +62,17 @@ void MNMesh::AutoSmooth(float angle, bool useSel, bool) {
         if (!ValidIndex(ee, nume)) continue;
         int nb = e[ee].OtherFace(cur);
         if (!takes(nb) || region[nb] >= 0 || EdgeAngle(ee) >= angle) continue;
+        if (preventIndirectSmoothing) {
+          double d = std::clamp(double(seedNormal % GetFaceNormal(nb, true)), -1.0, 1.0);
+          if (std::acos(d) >= angle) continue;
+        }
         region[nb] = regions;
         stack.push_back(nb);
       }
     }
     ++regions;
   }
-  // Greedy colouring of the regions with the 32 group bits.
-  std::vector<DWORD> used(static_cast<size_t>(regions), 0), bit(static_cast<size_t>(regions), 0);
+  std::vector<DWORD> bit(static_cast<size_t>(regions), 0);
   std::vector<std::vector<int>> members(static_cast<size_t>(regions));
   for (int ff = 0; ff < numf; ++ff)
     if (region[ff] >= 0) members[region[ff]].push_back(ff);
@@ -75,7 +82,9 @@ void MNMesh::AutoSmooth(float angle, bool useSel, bool) {
       for (int ee : f[ff].edg) {
         if (!ValidIndex(ee, nume)) continue;
         int nb = e[ee].OtherFace(ff);
-        if (ValidIndex(nb, numf) && region[nb] >= 0 && region[nb] != r) taken |= bit[region[nb]];
+        if (!ValidIndex(nb, numf) || f[nb].GetFlag(MN_DEAD)) continue;
+        if (region[nb] < 0) taken |= f[nb].smGroup;
+        else if (region[nb] != r) taken |= bit[region[nb]];
       }
     DWORD b = 1;
     while (b && (taken & b)) b <<= 1;

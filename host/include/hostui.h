@@ -42,6 +42,11 @@ bool HostClick(HWND dlg, int id);
 bool HostRightClick(HWND dlg, int id);
 bool HostSetSpinner(HWND dlg, int spinnerId, float value);
 
+// The system cursor's resource number (32512 the arrow, 32514 the hourglass) of a cursor,
+// and every cursor SetCursor has shown so far, for tests of who shows what when.
+int HostCursorShape(HCURSOR cursor);
+std::vector<int>& HostCursorHistory();
+
 // Popup menus: what the next TrackPopupMenu returns (0 = dismissed), and what it showed.
 void HostSetPopupChoice(int choice);
 const std::vector<std::wstring>& HostLastPopupItems();

@@ -352,8 +352,9 @@ class MNMesh : public FlagUser, public IMNMeshUtilities8, public IMNMeshUtilitie
   bool PrepForBoolean();
   // This mesh becomes the union, intersection or difference (MESHBOOL_*) of two closed
   // meshes; false (this mesh left empty) when either is not a closed, consistently wound
-  // surface or the operation fails. Material ids and maps come from the first mesh's
-  // nearest face; faces from the second take its first face's material.
+  // surface (or crosses itself) or the operation fails; an empty result is a success with
+  // no faces. Material ids and maps come from the first mesh's nearest face, also on the
+  // faces the second mesh cuts.
   bool MakeBoolean(MNMesh& m1, MNMesh& m2, int type, void* progress = nullptr);
   // Nearest hit of the ray with a live face at a distance along the ray (in units of
   // ray.dir's length) of at least zero: at and the face's unit normal. False on a miss.

@@ -32,6 +32,9 @@ typedef HINSTANCE__* HINSTANCE;
 typedef HINSTANCE HMODULE;
 struct HMENU__;
 typedef HMENU__* HMENU;
+struct HICON__;
+typedef HICON__* HICON;
+typedef HICON HCURSOR;
 
 #ifndef TRUE
 #define TRUE 1

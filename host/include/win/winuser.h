@@ -75,6 +75,15 @@ BOOL DestroyWindow(HWND hWnd);
 HWND SetFocus(HWND hWnd);
 BOOL GetCursorPos(POINT* pt);
 
+// Cursors: the system's shapes by their resource numbers, loaded with a null instance.
+#define IDC_ARROW (reinterpret_cast<LPCWSTR>(static_cast<UINT_PTR>(32512)))
+#define IDC_WAIT (reinterpret_cast<LPCWSTR>(static_cast<UINT_PTR>(32514)))
+HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name);
+#define LoadCursor LoadCursorW
+// Shows the cursor and returns the one shown before.
+HCURSOR SetCursor(HCURSOR cursor);
+HCURSOR GetCursor();
+
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 #define MessageBox MessageBoxW
 
