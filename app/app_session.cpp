@@ -17,6 +17,7 @@ void AppSession::Install(listener::Interpreter& in) {
   InstallMaterials();
   InstallBitmaps(outDir_);
   InstallCreationFunctions();
+  InstallMeshCreation();
   InstallMeshIO(outDir_);
   InstallSpaceWarpFunctions();
   InstallRenderFunctions(outDir_);

@@ -13,6 +13,7 @@
 #include "frame/status_prompt.h"
 #include "frame/ui_helpers.h"
 #include "hold.h"
+#include "ioapi.h"
 #include "iFnPub.h"
 #include "inode.h"
 #include "iparamm2.h"
@@ -36,6 +37,9 @@ enum { ktile_update };
 static const int kTileRoles = 5;
 static const int kTileCopyRef = 1;
 static const int kTileNodeRef = 6;
+// Local data chunks: the stored result (only when there is one) and the request flag.
+static const unsigned short kTileMeshChunk = 0x100;
+static const unsigned short kTileChangedChunk = 0x101;
 static const int kTilePickButtons[kTileRoles] = {IDC_TILE_PICK_CAP, IDC_TILE_PICK_PAN, IDC_TILE_PICK_RIDGE,
                                                  IDC_TILE_PICK_EAVE, IDC_TILE_PICK_DRIP};
 
@@ -172,6 +176,12 @@ class KTile : public BlockOwner<Modifier>, public KTileInterface {
     ktile_ip = nullptr;
   }
   ReferenceTarget* Clone(RemapDir& remap) override;
+
+  // The references are saved by the host; the modifier keeps nothing else of its own.
+  IOResult Save(ISave*) override { return IO_OK; }
+  IOResult Load(ILoad*) override { return IO_OK; }
+  IOResult SaveLocalData(ISave* isave, LocalModData* data) override;
+  IOResult LoadLocalData(ILoad* iload, LocalModData** pld) override;
 
  private:
   bvn::TileParams ReadParams(TimeValue t, Interval& iv);
@@ -343,6 +353,44 @@ ReferenceTarget* KTile::Clone(RemapDir& remap) {
   copy->unattached.reset(static_cast<KTileLocalData*>(ld->Clone()));
   copy->ld = copy->unattached.get();
   return CloneInto(copy, remap);
+}
+
+IOResult KTile::SaveLocalData(ISave* isave, LocalModData* data) {
+  auto* tileData = static_cast<KTileLocalData*>(data);
+  if (!tileData) return IO_OK;
+  if (tileData->mesh) {
+    isave->BeginChunk(kTileMeshChunk);
+    IOResult res = tileData->mesh->Save(isave);
+    isave->EndChunk();
+    if (res != IO_OK) return res;
+  }
+  isave->BeginChunk(kTileChangedChunk);
+  IOResult res = isave->Write(&tileData->changed, sizeof(tileData->changed), nullptr);
+  isave->EndChunk();
+  return res;
+}
+
+// A damaged chunk leaves the object without a stored result rather than with half of one.
+IOResult KTile::LoadLocalData(ILoad* iload, LocalModData** pld) {
+  auto loaded = std::make_unique<KTileLocalData>();
+  IOResult res;
+  while ((res = iload->OpenChunk()) == IO_OK) {
+    if (iload->CurChunkID() == kTileMeshChunk) {
+      auto mesh = std::make_unique<MNMesh>();
+      res = mesh->Load(iload);
+      if (res != IO_OK) return res;
+      loaded->SetMesh(mesh.release());
+    } else if (iload->CurChunkID() == kTileChangedChunk) {
+      BYTE flag = 0;
+      res = iload->Read(&flag, sizeof(flag), nullptr);
+      if (res != IO_OK) return res;
+      loaded->changed = flag ? 1 : 0;
+    }
+    iload->CloseChunk();
+  }
+  if (res == IO_ERROR) return res;
+  *pld = loaded.release();
+  return IO_OK;
 }
 
 void KTile::BeginEditParams(IObjParam* ip, ULONG flags, Animatable* prev) {

@@ -16,6 +16,8 @@ void InstallMaterials();
 void InstallBitmaps(const std::string& outDir);
 // mouseCreate: objects dragged out with scripted mouse input (creation_functions.cpp).
 void InstallCreationFunctions();
+// mesh vertices: faces: (mesh_creation.cpp).
+void InstallMeshCreation();
 // importFile and exportFile; relative output paths go under outDir.
 void InstallMeshIO(const std::string& outDir);
 // bindSpaceWarp and unbindSpaceWarp (spacewarp_functions.cpp).
