@@ -129,8 +129,12 @@ class KTile : public BlockOwner<Modifier>, public KTileInterface {
   void GetClassName(MSTR& s, bool) const override { s = L"K_Tile"; }
   const MCHAR* GetObjectName(bool) const override { return GetResString(IDS_K_TILE); }
 
-  ChannelMask ChannelsUsed() override { return 0xB7; }
-  ChannelMask ChannelsChanged() override { return 0x97; }
+  ChannelMask ChannelsUsed() override {
+    return TOPO_CHANNEL | GEOM_CHANNEL | TEXMAP_CHANNEL | SELECT_CHANNEL | SUBSEL_TYPE_CHANNEL | VERTCOLOR_CHANNEL;
+  }
+  ChannelMask ChannelsChanged() override {
+    return TOPO_CHANNEL | GEOM_CHANNEL | TEXMAP_CHANNEL | SELECT_CHANNEL | VERTCOLOR_CHANNEL;
+  }
   Interval LocalValidity(TimeValue) override { return NEVER; }
   Class_ID InputType() override { return defObjectClassID; }
   void ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, INode* node) override;
