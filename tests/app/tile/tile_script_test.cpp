@@ -128,6 +128,27 @@ TEST_F(TileScript, StoredResultUndoRedoAndClear) {
   EXPECT_EQ(count("cleared: "), plain) << run.out;
 }
 
+// The stored tiles travel in the scene file: the reloaded roof shows them although the cap
+// tile was deleted before saving, so they cannot have been laid anew.
+TEST_F(TileScript, SavedSceneShowsTheStoredTiles) {
+  std::ostringstream script;
+  script << kTiles << kRoofs[1].mesh << " name:\"Roof\"\n"
+         << "addModifier roof m\nm.Update()\n"
+         << "format \"saved: %\\n\" roof.numFaces\n"
+         << "delete capTile\n"
+         << "saveMaxFile \"tiled\"\n";
+  HostRun saved = Script(script.str());
+  ASSERT_EQ(saved.code, 0) << saved.out;
+  HostRun loaded = Exec(std::string(BVN_BIN_DIR) + "/bvnhost --quiet " + Quote((dir / "tiled.bvnscene").string()) +
+                        " -e " + Quote("format \"loaded: %\\n\" $Roof.numFaces") + " --out " + Quote(dir.string()));
+  ASSERT_EQ(loaded.code, 0) << loaded.out;
+  std::vector<float> before = Numbers(LineAfter(saved.out, "saved: "));
+  std::vector<float> after = Numbers(LineAfter(loaded.out, "loaded: "));
+  ASSERT_EQ(before.size(), 1u) << saved.out;
+  EXPECT_GT(before[0], 100.0f);
+  EXPECT_EQ(after, before) << loaded.out;
+}
+
 TEST_F(TileScript, ExampleSceneExports) {
   HostRun run = Exec(std::string(BVN_BIN_DIR) + "/bvnhost --quiet " + Quote(std::string(BVN_SOURCE_DIR) + "/examples/tiles.ms") +
                      " --out " + Quote(dir.string()));
