@@ -1,33 +1,27 @@
 // K_SuExport: the scene exporter that writes SketchUp model files (".skp"). Its five
 // options live for the whole host session and are set by scripts through the static
 // interface KSuExportInterface, which also down-saves existing files (LowVer).
+#include <exception>
+#include <memory>
+
 #include "frame/class_desc.h"
 #include "frame/ui_helpers.h"
 #include "iFnPub.h"
 #include "object.h"
+#include "suexport/su_export.h"
+#include "util/text_utils.h"
 
 #define KSUEXPORT_CLASS_ID Class_ID(0x124A0702, 0x388E7E3F)
 #define KSUEXPORT_INTERFACE_ID Interface_ID(0x1318241F, 0x6E297419)
 
 // Process-wide export options: every exporter instance reads the same values and they
-// are not stored with scenes.
-struct SuExportOptions {
-  bool ignoreMat = false;
-  bool hideEdges = false;
-  int imageSize = 512;
-  int antiBreak = 1;
-  bool clearSmGrp = false;
-};
-static SuExportOptions g_suExportOptions;
+// are not stored with scenes. Their defaults are the params struct's.
+static bvn::SuExportParams g_suExportOptions;
 
 enum {
   ksu_get_ignoremat, ksu_set_ignoremat, ksu_get_hideedges, ksu_set_hideedges, ksu_get_imagesize,
   ksu_set_imagesize, ksu_get_antibreak, ksu_set_antibreak, ksu_get_clearsmgrp, ksu_set_clearsmgrp, ksu_lowver
 };
-
-// Rewrites an existing model file in the older format. The file-version writer lands
-// with the model settings; until then no file is touched and the answer is false.
-static bool LowVer(const std::wstring& file) { return false; }
 
 class KSuExportInterface : public FPStaticInterface {
  public:
@@ -40,7 +34,7 @@ class KSuExportInterface : public FPStaticInterface {
 
  protected:
   FPStatus _dispatch_fn(FunctionID fid, TimeValue t, FPValue& result, FPParams* p) override {
-    SuExportOptions& o = g_suExportOptions;
+    bvn::SuExportParams& o = g_suExportOptions;
     switch (fid) {
       case ksu_get_ignoremat: result = FPValue::Bool(o.ignoreMat); return FPS_OK;
       case ksu_get_hideedges: result = FPValue::Bool(o.hideEdges); return FPS_OK;
@@ -59,7 +53,7 @@ class KSuExportInterface : public FPStaticInterface {
       case ksu_set_imagesize: o.imageSize = arg.i; return FPS_OK;
       case ksu_set_antibreak: o.antiBreak = arg.i; return FPS_OK;
       case ksu_set_clearsmgrp: o.clearSmGrp = arg.i != 0; return FPS_OK;
-      case ksu_lowver: result = FPValue::Bool(LowVer(arg.s)); return FPS_OK;
+      case ksu_lowver: result = FPValue::Bool(LowVer(MSTR(arg.s.c_str()))); return FPS_OK;
       default: return FPS_NO_SUCH_FUNCTION;
     }
   }
@@ -106,8 +100,18 @@ static KSuExportInterface ksuexport_interface(
     p_end);
 
 int KSuExport::DoExport(const MCHAR* name, ExpInterface* ei, Interface* i, BOOL suppressPrompts, DWORD options) {
-  // The scene walk and the model writer land with the SketchUp export; until then the
-  // exporter says so instead of writing a partial file.
-  ShowErrorBox(MSTR(L"SketchUp export is not available yet: no file was written."));
+  // No options dialog: scripts set the options through the interface beforehand.
+  bool selectedOnly = (options & SCENE_EXPORT_SELECTED) != 0;
+  try {
+    SceneEnumProc enumProc(ei ? ei->theScene : nullptr, selectedOnly);
+    return ExportToSketchUp(name, enumProc, g_suExportOptions);
+  } catch (const std::exception& e) {
+    wchar_t* text = AnsiToWide(e.what());
+    ShowErrorBox(MSTR(text));
+    delete[] text;
+  } catch (...) {
+    ShowErrorBox(MSTR(_M("Unknown Error!")));
+  }
+  // Whatever went wrong, no file was written: the export failed.
   return IMPEXP_FAIL;
 }

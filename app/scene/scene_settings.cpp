@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cwctype>
 
+#include "dummy.h"
 #include "inode.h"
 #include "maxapi.h"
 #include "maxscript/maxscript.h"
@@ -124,7 +125,22 @@ Value* GroupFn(Value** a, int c) {
   centre = centre / static_cast<float>(members.size());
   Value* name = _get_key_arg(a, c, Name::intern(_M("name")));
   std::wstring headName = name == &unsupplied ? UniqueGroupName() : std::wstring(name->to_string());
-  INode* head = CreateObjectNode(nullptr, headName.c_str());
+  // The head holds a dummy boxing the members' geometry, as exporters expect of a group.
+  auto* dummy = new DummyObject();
+  Box3 box;
+  TimeValue t = GetCOREInterface()->GetTime();
+  for (INode* m : members) {
+    Object* obj = m->EvalWorldState(t).obj;
+    if (!obj) continue;
+    Matrix3 toHead = m->GetObjectTM(t);
+    toHead.SetTrans(toHead.GetTrans() - centre);
+    Box3 b;
+    obj->GetDeformBBox(t, b, &toHead, FALSE);
+    if (!b.IsEmpty()) box += b;
+  }
+  if (box.IsEmpty()) box += Point3(0, 0, 0);
+  dummy->SetBox(box);
+  INode* head = CreateObjectNode(dummy, headName.c_str());
   Matrix3 tm;
   tm.IdentityMatrix();
   tm.SetTrans(centre);

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "ilayer.h"
 #include "inode.h"
 #include "maxapi.h"
 #include "modstack.h"
@@ -44,6 +45,7 @@ INode::~INode() {
 ReferenceTarget* INode::GetReference(int i) {
   if (i == OBJ_REF) return obj_;
   if (i == MTL_REF) return reinterpret_cast<ReferenceTarget*>(mtl_);
+  if (i == NODE_LAYER_REF) return HostLayerNamed(MSTR(layer_.empty() ? L"0" : layer_.c_str()));
   return nullptr;
 }
 

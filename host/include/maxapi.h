@@ -9,6 +9,10 @@
 
 class INode;
 class FPInterface;
+class ViewExp;
+class HostViewExp;
+
+typedef DWORD (*LPTHREAD_START_ROUTINE)(LPVOID);
 
 class Interface {
  public:
@@ -34,6 +38,15 @@ class Interface {
   virtual void ResumeEditing(DWORD whichPanels = 0xffffffff, BOOL alwaysSuspend = FALSE) = 0;
   virtual void DeSelectNode(INode* node) {}
   virtual void SelectNode(INode* node, int clearSel = 1) {}
+  // The viewport that has the focus.
+  virtual ViewExp& GetActiveViewExp() = 0;
+  // The progress bar of long operations: fn is called once to do the work.
+  virtual BOOL ProgressStart(const MCHAR* title, BOOL dispBar, LPTHREAD_START_ROUTINE fn, LPVOID arg) = 0;
+  virtual void ProgressUpdate(int pct, BOOL showPct = TRUE, const MCHAR* title = nullptr) = 0;
+  virtual void ProgressEnd() = 0;
+  // Whether the user asked to stop (the progress bar's Cancel button).
+  virtual BOOL GetCancel() = 0;
+  virtual void SetCancel(BOOL sw) = 0;
 };
 
 Interface* GetCOREInterface();
@@ -67,6 +80,20 @@ class HostInterface : public Interface {
   void ResumeEditing(DWORD, BOOL) override { if (suspended_ > 0) --suspended_; }
   void SelectNode(INode* node, int clearSel) override;
   void DeSelectNode(INode* node) override;
+  ViewExp& GetActiveViewExp() override;
+  BOOL ProgressStart(const MCHAR* title, BOOL dispBar, LPTHREAD_START_ROUTINE fn, LPVOID arg) override;
+  void ProgressUpdate(int pct, BOOL showPct, const MCHAR* title) override;
+  void ProgressEnd() override;
+  BOOL GetCancel() override;
+  void SetCancel(BOOL sw) override { cancel_ = sw != 0; }
+
+  // The active viewport's camera and view, for scripts and tests.
+  HostViewExp& ActiveView();
+  // Progress shown so far (percentages of the running or last operation) and whether it runs.
+  const std::vector<int>& ProgressShown() const { return progress_; }
+  bool ProgressRunning() const { return progressRunning_; }
+  // Tests press Cancel once the progress bar has reached this percentage (-1: never).
+  int cancelAtPercent = -1;
 
   // What a test reads back.
   const std::vector<std::wstring>& Prompts() const { return prompts_; }
@@ -87,6 +114,9 @@ class HostInterface : public Interface {
   std::vector<std::pair<HWND, std::wstring>> rollups_;
   int redraws_ = 0;
   int suspended_ = 0;
+  std::vector<int> progress_;
+  bool progressRunning_ = false;
+  bool cancel_ = false;
 };
 
 HostInterface* GetHostInterface();

@@ -7,6 +7,7 @@
 // (scripts give points as they mean them). Snapping is off, so a snapped point is
 // the plane point under the pixel.
 #pragma once
+#include "gfx.h"
 #include <vector>
 
 #include "ipoint2.h"
@@ -62,6 +63,9 @@ class ViewExp {
                           BOOL snap = FALSE) = 0;
   // A length as snapping would round it.
   virtual float SnapLength(float len) = 0;
+  // The window the view draws in and its field of view in radians.
+  virtual GraphicsWindow* getGW() { return nullptr; }
+  virtual float GetFOV() { return 0.7853982f; }
 };
 
 class CreateMouseCallBack {
@@ -87,8 +91,11 @@ class HostViewExp : public ViewExp {
   float GetCPDisp(const Point3& base, const Point3& dir, const IPoint2& sp1, const IPoint2& sp2,
                   BOOL snap) override;
   float SnapLength(float len) override { return len; }
+  GraphicsWindow* getGW() override { return &gw; }
+  float GetFOV() override { return gw.fov; }
 
   float unitsPerPixel;
+  HostGraphicsWindow gw;
   bool alive = true;
 };
 

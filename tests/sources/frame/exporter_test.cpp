@@ -97,7 +97,7 @@ TEST(SuExportInterface, RefusesUnknownMembersAndMissingArguments) {
   EXPECT_EQ(Call(4).i, 512);
 }
 
-TEST(SuExportInterface, LowVerAnswersFalseUntilTheFileWriterExists) {
+TEST(SuExportInterface, LowVerOfAMissingFileAnswersFalse) {
   FPStatus status = FPS_FAIL;
   FPValue r = Call(10, {FPValue::String(L"/nonexistent/model.skp")}, &status);
   EXPECT_EQ(status, FPS_OK);
@@ -120,16 +120,6 @@ TEST(SuExport, AnswersTheHost) {
   EXPECT_STREQ(exporter->OtherMessage2(), L"");
   EXPECT_EQ(exporter->Version(), 100u);
   EXPECT_TRUE(exporter->SupportsOptions(0, SCENE_EXPORT_SELECTED));
-  exporter->DeleteThis();
-}
-
-TEST(SuExport, ExportFailsLoudlyUntilTheWriterExists) {
-  auto* exporter = static_cast<SceneExport*>(LibClassDesc(3)->Create(FALSE));
-  size_t shown = HostMessageBoxes().size();
-  EXPECT_EQ(exporter->DoExport(L"/tmp/never.skp", nullptr, GetCOREInterface(), TRUE, 0), IMPEXP_FAIL);
-  ASSERT_EQ(HostMessageBoxes().size(), shown + 1);
-  EXPECT_EQ(HostMessageBoxes().back().caption, L"BVN Error");
-  EXPECT_NE(HostMessageBoxes().back().text.find(L"not available"), std::wstring::npos);
   exporter->DeleteThis();
 }
 
