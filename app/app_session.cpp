@@ -22,6 +22,7 @@ void AppSession::Install(listener::Interpreter& in) {
   InstallSpaceWarpFunctions();
   InstallRenderFunctions(outDir_);
   InstallSceneFiles(outDir_);
+  InstallSceneExport(outDir_);
   // Last: it wraps the file functions the others registered.
   listener::SetScriptOutputFolder(outDir_);
   InstallScriptScene(in.output());

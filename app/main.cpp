@@ -16,6 +16,7 @@
 
 #include "app_session.h"
 #include "prompt.h"
+#include "scene/skp_glb.h"
 #include "listener/interpreter.h"
 #include "listener/lexer.h"
 #include "listener/parser.h"
@@ -135,6 +136,7 @@ int main(int argc, char** argv) {
       "  bvnhost -e \"b = box length:10 width:10 height:10; addModifier b (K_Array numx:2.5)\"\n"
       "  bvnhost --list-classes --lang zh-CN     the library's classes with Chinese names\n"
       "  bvnhost out/roof.bvnscene -e \"$Roof.numFaces\"   open a scene file, then run an expression\n"
+      "  bvnhost --skp2glb out/x.skp out/x.glb   a written SketchUp model as GLB\n"
       "  bvnhost                                 listener prompt (when standard input is a terminal)");
   std::string script, expr, outDir = ".", lang, module;
   bool listClasses = false, quiet = false;
@@ -145,7 +147,16 @@ int main(int argc, char** argv) {
   app.add_option("--lang", lang, "user-interface language: en-US (default) or zh-CN");
   app.add_flag("--quiet", quiet, "do not echo prompt-line texts");
   app.add_option("--module", module, "plug-in module to load (default: bvn_2024.dlm beside bvnhost)");
+  std::vector<std::string> skp2glb;
+  app.add_option("--skp2glb", skp2glb, "convert a SketchUp model file to GLB and exit")->expected(2);
   CLI11_PARSE(app, argc, argv);
+
+  if (!skp2glb.empty()) {
+    std::string error;
+    if (ConvertSkpToGlb(skp2glb[0], skp2glb[1], error)) return 0;
+    std::fprintf(stderr, "bvnhost: %s\n", error.c_str());
+    return 1;
+  }
 
   if (!lang.empty()) {
     if (lang == "zh-CN" || lang == "zh")

@@ -201,6 +201,8 @@ const char* FormatOf(const fs::path& p, bool& linesOk) {
 }
 
 Value* ExportFileFn(Value** a, int c) {
+  // File types of the library's exporters (and using:) go to the exporter class.
+  if (IsLibraryExport(a, c)) return LibraryExport(a, c);
   int n = 0;
   while (n < c && a[n] != &keyarg_marker_value) ++n;
   if (n != 1) throw ArgCountError(L"exportFile", 1, n);

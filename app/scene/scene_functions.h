@@ -24,6 +24,10 @@ void InstallMeshIO(const std::string& outDir);
 void InstallSpaceWarpFunctions();
 // render outputFile: (render_functions.cpp); relative output paths go under outDir.
 void InstallRenderFunctions(const std::string& outDir);
+// instance, copy and skp2glb (scene_export.cpp); exportFile through a library exporter.
+void InstallSceneExport(const std::string& outDir);
+bool IsLibraryExport(Value** arg_list, int count);
+Value* LibraryExport(Value** arg_list, int count);
 
 // What scripts written for the host reach for beyond creating things: positional
 // flags of the file functions, scene collections, modifiers by name, modPanel,
