@@ -23,6 +23,7 @@ void AppSession::Install(listener::Interpreter& in) {
   InstallRenderFunctions(outDir_);
   InstallSceneFiles(outDir_);
   InstallSceneExport(outDir_);
+  InstallMaterialMaps();
   // Last: it wraps the file functions the others registered.
   listener::SetScriptOutputFolder(outDir_);
   InstallScriptScene(in.output());

@@ -1,7 +1,9 @@
 // render_glb: a picture of a glTF/GLB scene for the README, without a viewer.
 // The scene's triangles in their material colours and its line sets go to the
 // project's rasteriser (tools/raster).
-//   render_glb scene.glb picture.png [width height]
+//   render_glb [--y-up] scene.glb picture.png [width height]
+// --y-up: the file follows glTF's own convention (y up, as bvnhost --skp2glb writes)
+// and is turned to z up first.
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
@@ -11,10 +13,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "raster/raster.h"
 
 namespace {
+
+bool g_yUp = false;
 
 raster::Vec3 MaterialColour(const aiMaterial* m) {
   aiColor4D c(0.8f, 0.8f, 0.8f, 1.0f);
@@ -32,7 +37,7 @@ raster::Scene FromAssimp(const aiScene* s) {
       raster::Vec3 world[3];
       for (unsigned k = 0; k < std::min(3u, face.mNumIndices); ++k) {
         const aiVector3D& v = mesh->mVertices[face.mIndices[k]];
-        world[k] = {v.x, v.y, v.z};
+        world[k] = g_yUp ? raster::Vec3{v.x, -v.z, v.y} : raster::Vec3{v.x, v.y, v.z};
       }
       if (face.mNumIndices == 2) out.lines.push_back({{world[0], world[1]}});
       else if (face.mNumIndices == 3) out.triangles.push_back({{world[0], world[1], world[2]}, base});
@@ -44,8 +49,13 @@ raster::Scene FromAssimp(const aiScene* s) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "--y-up") {
+    g_yUp = true;
+    --argc;
+    ++argv;
+  }
   if (argc != 3 && argc != 5) {
-    std::fprintf(stderr, "usage: render_glb scene.glb picture.png [width height]\n");
+    std::fprintf(stderr, "usage: render_glb [--y-up] scene.glb picture.png [width height]\n");
     return 2;
   }
   int w = argc == 5 ? std::atoi(argv[3]) : 960, h = argc == 5 ? std::atoi(argv[4]) : 540;

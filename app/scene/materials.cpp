@@ -145,7 +145,9 @@ Value* StandardMaterialFn(Value** a, int c) {
   Value* name = _get_key_arg(a, c, Name::intern(_M("name")));
   if (name != &unsupplied) m->SetName(name->to_string());
   m->SetDiffuse(colour);
-  return new MtlValue(m);
+  auto* value = new MtlValue(m);  // holds m from here, so a refused keyword frees it
+  ApplyStandardMaterialKeywords(m, a, c);
+  return value;
 }
 
 // multiMaterial numsubs:n name:"..." (ten slots when numsubs is not given, as the host's).

@@ -4,6 +4,7 @@
 #include <string>
 
 class Mtl;
+class StdMat2;
 class Value;
 
 // Call once the plug-in module is loaded (its classes are listed from its descriptors).
@@ -27,6 +28,10 @@ void InstallRenderFunctions(const std::string& outDir);
 // instance, copy and skp2glb (scene_export.cpp); exportFile through a library exporter.
 void InstallSceneExport(const std::string& outDir);
 bool IsLibraryExport(Value** arg_list, int count);
+// bitmapTexture and doubleSidedMaterial (material_maps.cpp), and standardMaterial's
+// opacity: and diffuseMap: keywords.
+void InstallMaterialMaps();
+void ApplyStandardMaterialKeywords(StdMat2* m, Value** arg_list, int count);
 Value* LibraryExport(Value** arg_list, int count);
 
 // What scripts written for the host reach for beyond creating things: positional

@@ -4,6 +4,8 @@
 ReferenceTarget* StdMat2::Clone(RemapDir& remap) {
   auto* copy = new StdMat2();
   copy->diffuse_ = diffuse_;
+  copy->opacity_ = opacity_;
+  if (diffuseMap_) copy->ReplaceReference(0, remap.CloneRef(reinterpret_cast<ReferenceTarget*>(diffuseMap_)));
   CopyInto(copy, remap);
   return copy;
 }

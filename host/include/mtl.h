@@ -11,6 +11,8 @@
 #define DMTL_CLASS_ID 0x00000002
 #define MULTI_CLASS_ID 0x00000200
 
+class Texmap;
+
 class Mtl : public ReferenceTarget {
  public:
   SClass_ID SuperClassID() override { return MATERIAL_CLASS_ID; }
@@ -29,6 +31,13 @@ class Mtl : public ReferenceTarget {
   virtual void SetSubMtl(int i, Mtl* m) {}
   virtual MSTR GetSubMtlSlotName(int i) { return MSTR(); }
 
+  // Transparency of a face side, 0 (opaque) to 1 (clear).
+  virtual float GetXParency(int mtlNum = 0, BOOL backFace = FALSE) { return 0.0f; }
+  // Map slots: a standard material's slot 1 is its diffuse map.
+  virtual int NumSubTexmaps() { return 0; }
+  virtual Texmap* GetSubTexmap(int i) { return nullptr; }
+  virtual void SetSubTexmap(int i, Texmap* m) {}
+
  protected:
   // Copies the name into a clone and records the clone.
   void CopyInto(Mtl* to, RemapDir& remap) {
@@ -43,13 +52,27 @@ class Mtl : public ReferenceTarget {
 // The standard material.
 class StdMat2 : public Mtl {
  public:
+  ~StdMat2() override;
   Class_ID ClassID() override { return Class_ID(DMTL_CLASS_ID, 0); }
   Color GetDiffuse(int mtlNum = 0, BOOL backFace = FALSE) override { return diffuse_; }
   void SetDiffuse(Color c, TimeValue t = 0) override { diffuse_ = c; }
+  // Opacity 0 (clear) to 1 (opaque); transparency is its complement.
+  float GetOpacity(TimeValue t) { return opacity_; }
+  void SetOpacity(float v, TimeValue t);
+  float GetXParency(int mtlNum = 0, BOOL backFace = FALSE) override { return 1.0f - opacity_; }
+  // Slot 1 holds the diffuse map; the other slots stay empty on this host.
+  int NumSubTexmaps() override { return 2; }
+  Texmap* GetSubTexmap(int i) override { return i == 1 ? diffuseMap_ : nullptr; }
+  void SetSubTexmap(int i, Texmap* m) override;
+  int NumRefs() override { return 1; }
+  ReferenceTarget* GetReference(int i) override;
+  void SetReference(int i, ReferenceTarget* r) override;
   ReferenceTarget* Clone(RemapDir& remap) override;
 
  private:
   Color diffuse_{0.5f, 0.5f, 0.5f};
+  float opacity_ = 1.0f;
+  Texmap* diffuseMap_ = nullptr;
 };
 
 // A multi-material: slot i holds sub-material i (or nothing) under a slot name, and is
