@@ -93,8 +93,10 @@ Value* CallWithoutFlags(const Wrapped& w, Value** a, int c) {
   bool select = false;
   std::vector<Value*> args = WithoutFlags(w.name, a, c, &select);
   Value* selected_only = _get_key_arg(a, c, Name::intern(L"selectedOnly"));
+  // The library's exporters take the selection through their export options instead.
+  bool exporterSelects = w.name == L"exportFile" && IsLibraryExport(args.data(), static_cast<int>(args.size()));
   Value* result;
-  if (!is_unsupplied(selected_only)) {
+  if (!is_unsupplied(selected_only) && !exporterSelects) {
     // The keyword is ours: the original need not know it.
     std::vector<Value*> rest;
     int positional = _count_with_keys(args.data(), static_cast<int>(args.size()));
