@@ -147,6 +147,7 @@ class SceneWriter {
     for (INode* n : HostSceneNodes()) Add(n);
     for (size_t i = 0; i < records_.size(); ++i) {
       ReferenceTarget* t = records_[i];
+      if (AsStdMtl(t)) continue;  // its diffuse map is not kept in scene files yet
       for (int j = 0; j < t->NumRefs(); ++j) {
         ReferenceTarget* r = t->GetReference(j);
         if (r && !dynamic_cast<INode*>(r)) Add(r);
@@ -199,8 +200,9 @@ class SceneWriter {
     cls.Put(static_cast<uint32_t>(cid.PartA())), cls.Put(static_cast<uint32_t>(cid.PartB()));
     IOResult res = cls.WriteChunk(isave, kRecordClass);
     Bytes refs;
-    refs.Put(static_cast<uint32_t>(t->NumRefs()));
-    for (int j = 0; j < t->NumRefs(); ++j) {
+    const int numRefs = AsStdMtl(t) ? 0 : t->NumRefs();
+    refs.Put(static_cast<uint32_t>(numRefs));
+    for (int j = 0; j < numRefs; ++j) {
       ReferenceTarget* r = t->GetReference(j);
       int index = r ? IndexOf(r) : -1;
       auto [s, c] = index < 0 ? std::pair<SClass_ID, Class_ID>(0, Class_ID(0, 0)) : ClassOf(r);
@@ -728,7 +730,10 @@ class SceneReader {
       }
       return true;
     }
-    if (AsPoly(t) || AsTri(t) || AsSpline(t) || AsStdMtl(t)) return refs.empty();
+    if (AsPoly(t) || AsTri(t) || AsSpline(t)) return refs.empty();
+    // A standard material's one reference is its diffuse map; maps are not kept in scene
+    // files yet, so the slot must come back empty.
+    if (AsStdMtl(t)) return refs.empty() || (refs.size() == 1 && !Target(refs[0]));
     if (MultiMtl* multi = AsMultiMtl(t)) {
       if (refs.size() != static_cast<size_t>(multi->NumSubMtls())) return false;
       for (size_t j = 0; j < refs.size(); ++j) {

@@ -50,6 +50,12 @@ std::vector<float> CornerUVs(const SUMaterialInput& in, const std::vector<uint32
   return uv;
 }
 
+bool HasUV(const SUMaterialInput& in) {
+  for (size_t k = 0; k < std::min<size_t>(in.num_uv_coords, 4); ++k)
+    if (in.uv_coords[k].x != 0.0 || in.uv_coords[k].y != 0.0) return true;
+  return false;
+}
+
 Material* AttachMaterial(Entities& ents, const SUMaterialInput& in) {
   Material* m = As<Material>(in.material.ptr, Kind::Material);
   if (m && ents.model) ents.model->AdoptMaterial(m);
@@ -85,19 +91,22 @@ void FillFace(Entities& ents, const FaceInput& in, uint32_t base, std::unordered
     f->edges.push_back(edge);
   }
   // Faces of more than three corners are taken as convex fans.
-  f->tris.reserve((n - 2) * 3);
-  for (size_t i = 1; i + 1 < n; ++i) {
-    f->tris.push_back(f->loop[0]);
-    f->tris.push_back(f->loop[i]);
-    f->tris.push_back(f->loop[i + 1]);
+  if (n > 3) {
+    f->tris.reserve((n - 2) * 3);
+    for (size_t i = 1; i + 1 < n; ++i) {
+      f->tris.push_back(f->loop[0]);
+      f->tris.push_back(f->loop[i]);
+      f->tris.push_back(f->loop[i + 1]);
+    }
   }
+  // Coordinates that are all zero are the same as none: they are not kept.
   if (in.hasFront) {
     f->front = AttachMaterial(ents, in.front);
-    if (in.front.num_uv_coords > 0) f->frontUV = CornerUVs(in.front, f->tris, base);
+    if (HasUV(in.front)) f->frontUV = CornerUVs(in.front, f->Tris(), base);
   }
   if (in.hasBack) {
     f->back = AttachMaterial(ents, in.back);
-    if (in.back.num_uv_coords > 0) f->backUV = CornerUVs(in.back, f->tris, base);
+    if (HasUV(in.back)) f->backUV = CornerUVs(in.back, f->Tris(), base);
   }
   ents.faces.push_back(std::move(face));
 }
@@ -651,8 +660,9 @@ SUResult SUMeshHelperCreate(SUMeshHelperRef* mesh, SUFaceRef face) {
   if (mesh->ptr) return SU_ERROR_OVERWRITE_VALID;
   auto* h = new MeshHelper();
   SUVector3D n = FaceNormal(*f->owner, *f);
-  for (size_t c = 0; c < f->tris.size(); ++c) {
-    h->points.push_back(f->owner->verts[f->tris[c]]);
+  const std::vector<uint32_t>& tris = f->Tris();
+  for (size_t c = 0; c < tris.size(); ++c) {
+    h->points.push_back(f->owner->verts[tris[c]]);
     h->normals.push_back(n);
     auto uv = [&](const std::vector<float>& list) {
       return list.empty() ? SUPoint3D{0, 0, 1} : SUPoint3D{list[2 * c], list[2 * c + 1], 1};

@@ -148,6 +148,11 @@ void RotateEdgeLast(Face& f, size_t at) {
   std::rotate(f.edges.begin(), f.edges.begin() + static_cast<long>(shift), f.edges.end());
 }
 
+// Gives a triangle face its triangle list, before its loop is reordered.
+void KeepTriangles(Face& f) {
+  if (f.tris.empty()) f.tris = f.loop;
+}
+
 // Turns the face over, keeping its last edge last.
 void Reverse(Face& f) {
   size_t m = f.loop.size();
@@ -216,6 +221,8 @@ void AppendUV(std::vector<float>& to, size_t toTris, const std::vector<float>& f
 bool MergeFaces(Entities& ents, Face& a, Face& b, Edge& e) {
   size_t ia = 0, ib = 0;
   if (&a == &b || CountOf(a.edges, &e, &ia) != 1 || CountOf(b.edges, &e, &ib) != 1) return false;
+  KeepTriangles(a);
+  KeepTriangles(b);
   RotateEdgeLast(a, ia);
   RotateEdgeLast(b, ib);
   // a runs [p ... q] closing q -> p over e; b must run [q ... p].

@@ -20,15 +20,25 @@ const uint32_t kFormat = 1;
 const int kMaxDepth = 32;
 
 // ---- writing
+// Writes through a buffer of its own into the file; section lengths are filled in
+// when each section ends, in the buffer or, once flushed, in the file.
 class Writer {
  public:
-  void U8(uint8_t v) { buf_.push_back(v); }
+  explicit Writer(std::ofstream& f) : f_(f) { buf_.reserve(kChunk + 64); }
+  void U8(uint8_t v) {
+    buf_.push_back(v);
+    MaybeFlush();
+  }
   void U32(uint32_t v) {
-    for (int i = 0; i < 4; ++i) buf_.push_back(static_cast<unsigned char>(v >> (8 * i)));
+    unsigned char b[4];
+    for (int i = 0; i < 4; ++i) b[i] = static_cast<unsigned char>(v >> (8 * i));
+    Bytes(b, 4);
   }
   void I32(int32_t v) { U32(static_cast<uint32_t>(v)); }
   void U64(uint64_t v) {
-    for (int i = 0; i < 8; ++i) buf_.push_back(static_cast<unsigned char>(v >> (8 * i)));
+    unsigned char b[8];
+    for (int i = 0; i < 8; ++i) b[i] = static_cast<unsigned char>(v >> (8 * i));
+    Bytes(b, 8);
   }
   void F64(double v) {
     uint64_t bits;
@@ -47,6 +57,7 @@ class Writer {
   void Bytes(const void* p, size_t n) {
     const unsigned char* b = static_cast<const unsigned char*>(p);
     buf_.insert(buf_.end(), b, b + n);
+    MaybeFlush();
   }
   void Point(const SUPoint3D& p) {
     F64(p.x);
@@ -54,20 +65,41 @@ class Writer {
     F64(p.z);
   }
   // A section: tag, then its byte length filled in when it ends.
-  size_t Begin(const char tag[4]) {
+  uint64_t Begin(const char tag[4]) {
     Bytes(tag, 4);
-    size_t at = buf_.size();
+    uint64_t at = Offset();
     U64(0);
     return at;
   }
-  void End(size_t at) {
-    uint64_t len = buf_.size() - at - 8;
-    for (int i = 0; i < 8; ++i) buf_[at + static_cast<size_t>(i)] = static_cast<unsigned char>(len >> (8 * i));
+  void End(uint64_t at) {
+    uint64_t len = Offset() - at - 8;
+    unsigned char b[8];
+    for (int i = 0; i < 8; ++i) b[i] = static_cast<unsigned char>(len >> (8 * i));
+    if (at >= flushed_) {
+      std::memcpy(buf_.data() + (at - flushed_), b, 8);
+    } else {
+      Flush();
+      f_.seekp(static_cast<std::streamoff>(at));
+      f_.write(reinterpret_cast<const char*>(b), 8);
+      f_.seekp(0, std::ios::end);
+    }
   }
-  std::vector<unsigned char>& Buffer() { return buf_; }
+  void Flush() {
+    if (buf_.empty()) return;
+    f_.write(reinterpret_cast<const char*>(buf_.data()), static_cast<std::streamsize>(buf_.size()));
+    flushed_ += buf_.size();
+    buf_.clear();
+  }
 
  private:
+  static constexpr size_t kChunk = size_t(1) << 20;
+  uint64_t Offset() const { return flushed_ + buf_.size(); }
+  void MaybeFlush() {
+    if (buf_.size() >= kChunk) Flush();
+  }
+  std::ofstream& f_;
   std::vector<unsigned char> buf_;
+  uint64_t flushed_ = 0;
 };
 
 struct WriteIndex {
@@ -113,8 +145,9 @@ void WriteEntities(Writer& w, const Entities& e, const WriteIndex& ix) {
     w.U32(static_cast<uint32_t>(f->loop.size()));
     for (uint32_t v : f->loop) w.U32(v);
     for (const Edge* edge : f->edges) w.U32(edgeOf.at(edge));
-    w.U32(static_cast<uint32_t>(f->tris.size() / 3));
-    for (uint32_t v : f->tris) w.U32(v);
+    const std::vector<uint32_t>& tris = f->Tris();
+    w.U32(static_cast<uint32_t>(tris.size() / 3));
+    for (uint32_t v : tris) w.U32(v);
     w.I32(ix.MaterialIndex(f->front));
     w.I32(ix.MaterialIndex(f->back));
     w.U8(static_cast<uint8_t>((f->hidden ? 1 : 0) | (f->frontUV.empty() ? 0 : 2) | (f->backUV.empty() ? 0 : 4)));
@@ -300,6 +333,7 @@ bool ReadFaces(Reader& r, Entities& e, const ReadContext& c) {
     f->tris.resize(size_t(nt) * 3);
     for (uint32_t& v : f->tris)
       if (!r.U32(v) || v >= e.verts.size()) return false;
+    if (f->tris == f->loop) f->tris.clear();  // a triangle is its own loop
     uint8_t flags;
     if (!ReadMaterialRef(r, c, f->front) || !ReadMaterialRef(r, c, f->back) || !r.U8(flags) ||
         !ReadLayerRef(r, c, f->layer))
@@ -520,7 +554,11 @@ int MajorOfVersion(SUModelVersion v) {
 }
 
 SUResult WriteModelFile(const Model& m, const std::string& path, int major) {
-  Writer w;
+  // Written beside the target and renamed over it, so a failed save leaves the old file.
+  std::string tmp = path + ".partial";
+  std::ofstream file(tmp, std::ios::binary | std::ios::trunc);
+  if (!file) return SU_ERROR_SERIALIZATION;
+  Writer w(file);
   w.Bytes(kMagic, 8);
   w.U32(kFormat);
   w.U32(static_cast<uint32_t>(major));
@@ -531,7 +569,7 @@ SUResult WriteModelFile(const Model& m, const std::string& path, int major) {
   for (size_t i = 0; i < m.materials.size(); ++i) ix.materials[m.materials[i].get()] = static_cast<int32_t>(i);
   for (size_t i = 0; i < m.definitions.size(); ++i) ix.definitions[m.definitions[i].get()] = static_cast<uint32_t>(i);
 
-  size_t s = w.Begin("OPTS");
+  uint64_t s = w.Begin("OPTS");
   w.U32(static_cast<uint32_t>(m.options.size()));
   for (const OptionsProvider& p : m.options) {
     w.Str(p.name);
@@ -595,18 +633,13 @@ SUResult WriteModelFile(const Model& m, const std::string& path, int major) {
   w.End(s);
   s = w.Begin("END ");
   w.End(s);
-
-  // Written beside the target and renamed over it, so a failed save leaves the old file.
-  std::string tmp = path + ".partial";
-  {
-    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-    if (!f) return SU_ERROR_SERIALIZATION;
-    const auto& b = w.Buffer();
-    if (!f.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size())) || !f.flush()) {
-      f.close();
-      std::remove(tmp.c_str());
-      return SU_ERROR_SERIALIZATION;
-    }
+  w.Flush();
+  file.flush();
+  bool written = static_cast<bool>(file);
+  file.close();
+  if (!written || file.fail()) {
+    std::remove(tmp.c_str());
+    return SU_ERROR_SERIALIZATION;
   }
   if (std::rename(tmp.c_str(), path.c_str()) != 0) {
     std::remove(tmp.c_str());

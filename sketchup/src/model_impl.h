@@ -83,7 +83,9 @@ struct Face : DrawingElement {
   Face() : DrawingElement(Kind::Face) {}
   std::vector<uint32_t> loop;    // vertex indices, counter-clockwise seen from the front
   std::vector<Edge*> edges;      // edges[i] joins loop[i] and loop[i + 1]
-  std::vector<uint32_t> tris;    // three vertex indices per triangle
+  std::vector<uint32_t> tris;    // three vertex indices per triangle; empty for a triangle face
+  // The face's triangles (a triangle face is its own loop).
+  const std::vector<uint32_t>& Tris() const { return tris.empty() && loop.size() == 3 ? loop : tris; }
   Material* front = nullptr;
   Material* back = nullptr;
   // Texture coordinates per triangle corner (2 per corner), empty when not given.
