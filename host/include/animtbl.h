@@ -36,6 +36,10 @@ class Animatable {
   virtual int NumSubs() { return 0; }
   virtual Animatable* SubAnim(int i) { return nullptr; }
   virtual MSTR SubAnimName(int i, bool localized = true) { return MSTR(); }
+  // Replaces the controller of a sub-anim; TRUE when the item took it.
+  virtual BOOL AssignController(Animatable* control, int subAnim) { return FALSE; }
+  // The user picked the sub-anim's track (selection keys held as the host reads them).
+  virtual void SelectSubAnim(int subNum) {}
 
   virtual int NumParamBlocks() { return 0; }
   virtual IParamBlock2* GetParamBlock(int i) { return nullptr; }

@@ -13,6 +13,8 @@ class ViewExp;
 class HostViewExp;
 
 typedef DWORD (*LPTHREAD_START_ROUTINE)(LPVOID);
+class CommandMode;
+class XFormModes;
 
 class Interface {
  public:
@@ -47,6 +49,12 @@ class Interface {
   // Whether the user asked to stop (the progress bar's Cancel button).
   virtual BOOL GetCancel() = 0;
   virtual void SetCancel(BOOL sw) = 0;
+  // The modify panel: the item being edited and its sub-object level (0: the item itself).
+  virtual Animatable* GetCurEditObject() { return nullptr; }
+  virtual int GetSubObjectLevel() { return 0; }
+  virtual void SetSubObjectLevel(int level, BOOL force = FALSE) {}
+  // Takes a command mode out of use before its owner deletes it.
+  virtual void DeleteMode(CommandMode* m) {}
 };
 
 Interface* GetCOREInterface();
@@ -94,6 +102,19 @@ class HostInterface : public Interface {
   bool ProgressRunning() const { return progressRunning_; }
   // Tests press Cancel once the progress bar has reached this percentage (-1: never).
   int cancelAtPercent = -1;
+  Animatable* GetCurEditObject() override { return editObject_; }
+  int GetSubObjectLevel() override { return subLevel_; }
+  // Asks the edited modifier to activate the level (beyond its levels: refused, unless forced).
+  void SetSubObjectLevel(int level, BOOL force = FALSE) override;
+  void DeleteMode(CommandMode* m) override;
+
+  // The modify panel's current object, as selecting it in the stack does: the previous
+  // one's rollouts close (level back to 0), the new one's open. node is the node whose
+  // stack holds it (its object matrix frames the sub-objects); null closes the panel.
+  void SetCurEditObject(Animatable* obj, INode* node = nullptr);
+  INode* CurEditNode() const { return editNode_; }
+  // The transform modes the current level handed over (empty at level 0).
+  const XFormModes& SubObjectModes() const;
 
   // What a test reads back.
   const std::vector<std::wstring>& Prompts() const { return prompts_; }
@@ -117,6 +138,9 @@ class HostInterface : public Interface {
   std::vector<int> progress_;
   bool progressRunning_ = false;
   bool cancel_ = false;
+  Animatable* editObject_ = nullptr;
+  INode* editNode_ = nullptr;
+  int subLevel_ = 0;
 };
 
 HostInterface* GetHostInterface();

@@ -7,9 +7,9 @@
 // (scripts give points as they mean them). Snapping is off, so a snapped point is
 // the plane point under the pixel.
 #pragma once
-#include "gfx.h"
 #include <vector>
 
+#include "gfx.h"
 #include "ipoint2.h"
 #include "matrix3.h"
 #include "maxtypes.h"
@@ -66,6 +66,13 @@ class ViewExp {
   // The window the view draws in and its field of view in radians.
   virtual GraphicsWindow* getGW() { return nullptr; }
   virtual float GetFOV() { return 0.7853982f; }
+  // The world width the viewport shows at a point (gizmos are sized by it).
+  virtual float GetVPWorldWidth(const Point3& wPoint) = 0;
+  virtual HitLog& GetSubObjHitList() = 0;
+  virtual void ClearSubObjHitList() { GetSubObjHitList().ClearHitList(); }
+  virtual void LogHit(INode* nr, ModContext* mc, DWORD dist, ULONG info, HitData* hitdat = nullptr) {
+    GetSubObjHitList().LogHit(nr, mc, dist, info, hitdat);
+  }
 };
 
 class CreateMouseCallBack {
@@ -82,7 +89,9 @@ class CreateMouseCallBack {
 // The headless host's viewport (see above).
 class HostViewExp : public ViewExp {
  public:
-  explicit HostViewExp(float unitsPerPixel = 1.0f) : unitsPerPixel(unitsPerPixel) {}
+  // The viewport is this many pixels wide.
+  static constexpr int kWidthPixels = 640;
+  explicit HostViewExp(float unitsPerPixel = 1.0f) : unitsPerPixel(unitsPerPixel), gw(unitsPerPixel) {}
   bool IsAlive() override { return alive; }
   Point3 SnapPoint(const IPoint2& in, IPoint2& out, Matrix3* plane2d, DWORD flags) override;
   void SnapPreview(const IPoint2& in, IPoint2& out, Matrix3* plane2d, DWORD flags) override { out = in; }
@@ -93,10 +102,13 @@ class HostViewExp : public ViewExp {
   float SnapLength(float len) override { return len; }
   GraphicsWindow* getGW() override { return &gw; }
   float GetFOV() override { return gw.fov; }
+  float GetVPWorldWidth(const Point3&) override { return unitsPerPixel * kWidthPixels; }
+  HitLog& GetSubObjHitList() override { return hits; }
 
   float unitsPerPixel;
   HostGraphicsWindow gw;
   bool alive = true;
+  HitLog hits;
 };
 
 // A scripted drag: the pixels the mouse passes, the first where the button goes

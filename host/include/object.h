@@ -10,6 +10,11 @@
 class INode;
 class Mesh;
 class ViewExp;
+class HitRecord;
+class IPoint2;
+class ISubObjType;
+class Quat;
+class XFormModes;
 class ExpInterface;
 
 // Channels of an object.
@@ -157,6 +162,16 @@ class LocalModData {
   virtual void* GetInterface(ULONG id) { return nullptr; }
 };
 
+// Receives the centres and matrices of a modifier's sub-object selection (object space
+// times the node's object matrix when a node is given).
+class SubObjAxisCallback {
+ public:
+  virtual ~SubObjAxisCallback() = default;
+  virtual void Center(Point3 c, int id) = 0;
+  virtual void TM(Matrix3 tm, int id) = 0;
+  virtual int Type() { return 0; }
+};
+
 class Modifier : public ReferenceTarget {
  public:
   SClass_ID SuperClassID() override { return OSM_CLASS_ID; }
@@ -178,6 +193,28 @@ class Modifier : public ReferenceTarget {
   virtual const MCHAR* GetObjectName(bool localized = true) const { return L""; }
   virtual CreateMouseCallBack* GetCreateMouseCallBack() { return nullptr; }
   BOOL IsEnabled() { return !TestAFlag(A_MOD_DISABLED); }
+
+  // Sub-object editing: levels 1 .. NumSubObjTypes (0 is the modifier itself). The host
+  // calls these while the modifier is the modify panel's current object.
+  virtual int NumSubObjTypes() { return 0; }
+  virtual ISubObjType* GetSubObjType(int i) { return nullptr; }
+  virtual void ActivateSubobjSel(int level, XFormModes& modes) {}
+  virtual void SelectSubComponent(HitRecord* hitRec, BOOL selected, BOOL all, BOOL invert = FALSE) {}
+  virtual void ClearSelection(int selLevel) {}
+  virtual void SelectAll(int selLevel) {}
+  virtual void InvertSelection(int selLevel) {}
+  // partm: the object's frame in world space; tmAxis: the frame val is expressed in.
+  virtual void Move(TimeValue t, Matrix3& partm, Matrix3& tmAxis, Point3& val, BOOL localOrigin = FALSE) {}
+  virtual void Rotate(TimeValue t, Matrix3& partm, Matrix3& tmAxis, Quat& val, BOOL localOrigin = FALSE) {}
+  virtual void Scale(TimeValue t, Matrix3& partm, Matrix3& tmAxis, Point3& val, BOOL localOrigin = FALSE) {}
+  virtual void GetSubObjectCenters(SubObjAxisCallback* cb, TimeValue t, INode* node, ModContext* mc) {}
+  virtual void GetSubObjectTMs(SubObjAxisCallback* cb, TimeValue t, INode* node, ModContext* mc) {}
+  // Viewport drawing and picking of the gizmo and sub-objects; HitTest answers whether
+  // anything was hit and logs the hits in the viewport's sub-object hit list.
+  virtual int HitTest(TimeValue t, INode* inode, int type, int crossing, int flags, IPoint2* p, ViewExp* vpt,
+                      ModContext* mc) { return 0; }
+  virtual int Display(TimeValue t, INode* inode, ViewExp* vpt, int flags, ModContext* mc) { return 0; }
+  virtual void GetWorldBoundBox(TimeValue t, INode* inode, ViewExp* vpt, Box3& box, ModContext* mc) {}
   void DisableMod() { SetAFlag(A_MOD_DISABLED); }
   void EnableMod() { ClearAFlag(A_MOD_DISABLED); }
 };
