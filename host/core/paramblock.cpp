@@ -312,7 +312,10 @@ BOOL IParamBlock2::GetValue(ParamID id, TimeValue t, int& v, Interval& ivalid, i
 BOOL IParamBlock2::GetValue(ParamID id, TimeValue t, Point3& v, Interval& ivalid, int tabIndex) {
   ParamDef* d = Def(id);
   if (!d) return FALSE;
-  v = values_[static_cast<size_t>(IDtoIndex(id))].p;
+  // A value the owner keeps elsewhere (controllers, say) is read through its accessor.
+  PB2Value value = values_[static_cast<size_t>(IDtoIndex(id))];
+  if (d->accessor && owner_) d->accessor->Get(value, owner_, id, tabIndex, t, ivalid);
+  v = value.p;
   return TRUE;
 }
 
