@@ -1,0 +1,258 @@
+// K_Slot and K_Scale in a node's modifier stack, driven as a user drives them: the modify
+// panel's current object, its sub-object level, picks, moves and rotations, "Reset".
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "ISubObjType.h"
+#include "cmdmode.h"
+#include "control.h"
+#include "frame/module.h"
+#include "hold.h"
+#include "hostprims.h"
+#include "hostsubobj.h"
+#include "hostui.h"
+#include "inode.h"
+#include "maxapi.h"
+#include "modstack.h"
+#include "plugapi.h"
+#include "polyobj.h"
+#include "resource.h"
+
+namespace {
+
+class ModuleEnv : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    DllMain(GetModuleHandleOfAddress(reinterpret_cast<const void*>(&LibVersion)), DLL_PROCESS_ATTACH, nullptr);
+  }
+};
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new ModuleEnv);
+
+constexpr int kSlotIndex = 5, kScaleIndex = 6;
+enum { slot_type, slot_gapwidth, slot_gapdepth, slot_horidist, slot_vertdist, slot_dirx, slot_diry, slot_dirz,
+       slot_affect, slot_dirtb, slot_mode };
+enum { scale_min, scale_max, scale_center, scale_scalemode, scale_preserveuv };
+
+Modifier* AddModifier(INode* node, int index) {
+  auto* mod = static_cast<Modifier*>(LibClassDesc(index)->Create(FALSE));
+  GetOrCreateDerivedObject(node)->AddModifier(mod, 0);
+  return mod;
+}
+
+const MNMesh& Evaluated(INode* node) {
+  node->InvalidateWS();
+  ObjectState os = node->EvalWorldState(0);
+  EXPECT_TRUE(os.obj && os.obj->IsSubClassOf(polyObjectClassID));
+  return static_cast<PolyObject*>(os.obj)->mm;
+}
+
+void ExpectPoint(const Point3& got, const Point3& want, float tol = 1e-4f) {
+  EXPECT_NEAR(got.x, want.x, tol);
+  EXPECT_NEAR(got.y, want.y, tol);
+  EXPECT_NEAR(got.z, want.z, tol);
+}
+
+class CollectTMs : public SubObjAxisCallback {
+ public:
+  void Center(Point3 c, int) override { centres.push_back(c); }
+  void TM(Matrix3 tm, int) override { tms.push_back(tm); }
+  std::vector<Point3> centres;
+  std::vector<Matrix3> tms;
+};
+
+class SlotScaleModifiers : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    GetHostInterface()->SetCurEditObject(nullptr);
+    theHold.ClearStacks();
+    HostResetScene();
+  }
+  HostInterface* ip = GetHostInterface();
+};
+
+// The box primitive stands on its base centred on the origin: the gizmo is moved to its
+// corner at the "Start Point" level, where the mesh passes through unslotted.
+TEST_F(SlotScaleModifiers, SlotGizmoMovesAtItsLevelAndTheGridFollows) {
+  INode* node = CreateObjectNode(MakeBoxObject(1200.0f, 1200.0f, 600.0f));
+  Modifier* slot = AddModifier(node, kSlotIndex);
+  ASSERT_EQ(slot->NumSubObjTypes(), 1);
+  EXPECT_STREQ(slot->GetSubObjType(0)->GetName(), L"Start Point");
+
+  ip->SetCurEditObject(slot, node);
+  ip->SetSubObjectLevel(1);
+  EXPECT_EQ(ip->GetSubObjectLevel(), 1);
+  ASSERT_NE(ip->SubObjectModes().move, nullptr);
+  EXPECT_EQ(ip->SubObjectModes().move->Class(), MOVE_COMMAND);
+  EXPECT_EQ(ip->SubObjectModes().select, nullptr);
+  ASSERT_TRUE(HostMoveSubObjects(Point3(-600.0f, -600.0f, 0.0f)));
+  EXPECT_EQ(Evaluated(node).numf, 6) << "the mesh is shown unslotted while the gizmo is edited";
+
+  CollectTMs centres;
+  slot->GetSubObjectCenters(&centres, 0, node, HostFindModContext(node, slot));
+  ASSERT_EQ(centres.centres.size(), 1u);
+  ExpectPoint(centres.centres[0], Point3(-600.0f, -600.0f, 0.0f));
+
+  ip->SetSubObjectLevel(0);
+  ip->SetCurEditObject(nullptr);
+  EXPECT_EQ(Evaluated(node).numf, 24) << "sides of 2 x 2 panels, top and bottom crossed";
+  // Undoing the move brings the gizmo back to the middle: the lines then fall on the
+  // box's centre lines and its edges, still four panels a side.
+  ASSERT_TRUE(theHold.Undo());
+  CollectTMs back;
+  slot->GetSubObjectTMs(&back, 0, nullptr, HostFindModContext(node, slot));
+  ExpectPoint(back.tms[0].GetTrans(), Point3(0.0f, 0.0f, 0.0f));
+}
+
+TEST_F(SlotScaleModifiers, SlotGizmoRotatesAboutItsOrigin) {
+  INode* node = CreateObjectNode(MakeBoxObject(1200.0f, 1200.0f, 600.0f));
+  Modifier* slot = AddModifier(node, kSlotIndex);
+  ip->SetCurEditObject(slot, node);
+  ip->SetSubObjectLevel(1);
+  ASSERT_TRUE(HostMoveSubObjects(Point3(100.0f, 0.0f, 0.0f)));
+  ASSERT_TRUE(HostRotateSubObjects(Quat(Point3(0.0f, 0.0f, 1.0f), 0.5f * 3.14159265f)));
+  CollectTMs tms;
+  slot->GetSubObjectTMs(&tms, 0, node, HostFindModContext(node, slot));
+  ASSERT_EQ(tms.tms.size(), 1u);
+  ExpectPoint(tms.tms[0].GetTrans(), Point3(100.0f, 0.0f, 0.0f), 1e-3f);
+  Point3 x = tms.tms[0].GetRow(0);
+  EXPECT_NEAR(std::fabs(x.y), 1.0f, 1e-4f) << "the gizmo's X axis turned a quarter round Z";
+  EXPECT_NEAR(x.x, 0.0f, 1e-4f);
+}
+
+TEST_F(SlotScaleModifiers, SlotModeOutputsTheGroovesSelected) {
+  PolyObject* box = MakeBoxObject(1200.0f, 1200.0f, 600.0f);
+  box->mm.Transform(TransMatrix(Point3(600.0f, 600.0f, 0.0f)));
+  INode* node = CreateObjectNode(box);
+  Modifier* slot = AddModifier(node, kSlotIndex);
+  IParamBlock2* pb = slot->GetParamBlock(0);
+  pb->SetValue(slot_mode, 0, 1);
+  pb->SetValue(slot_type, 0, 2);
+  const MNMesh& mm = Evaluated(node);
+  int selected = 0;
+  for (int f = 0; f < mm.numf; ++f) selected += mm.F(f)->GetFlag(MN_SEL) ? 1 : 0;
+  EXPECT_GT(mm.numf, 24);
+  EXPECT_EQ(selected, mm.numf - 24) << "every face the grooves made, and no other";
+}
+
+TEST_F(SlotScaleModifiers, SlotGizmoIsDrawnAndPicked) {
+  INode* node = CreateObjectNode(MakeBoxObject(1200.0f, 1200.0f, 600.0f));
+  Modifier* slot = AddModifier(node, kSlotIndex);
+  ip->SetCurEditObject(slot, node);
+  HostViewExp view(10.0f);
+  HostDisplayCurrent(view);
+  ASSERT_EQ(view.gw.Lines().size(), 7u) << "three axes and the four walls of one cell";
+  ExpectPoint(view.gw.Lines()[0].color, GetUIColor(COLOR_GIZMOS));
+  // The X axis is 0.1 x 0.25 of the 6400-wide view each way: 160.
+  ExpectPoint(view.gw.Lines()[0].points[1], Point3(160.0f, 0.0f, 0.0f));
+
+  ip->SetSubObjectLevel(1);
+  HostViewExp atLevel(10.0f);
+  HostDisplayCurrent(atLevel);
+  ExpectPoint(atLevel.gw.Lines()[0].color, GetUIColor(COLOR_SEL_GIZMOS));
+  EXPECT_EQ(HostHitTestCurrent(atLevel, IPoint2(30, 0)), 1) << "on the X axis segment";
+  EXPECT_EQ(atLevel.hits.Count(), 1);
+  EXPECT_EQ(HostHitTestCurrent(atLevel, IPoint2(-30, -30)), 0);
+}
+
+// A box from (0, 0, 0) to (10, 2, 2) as the context sees it.
+INode* LongBoxNode() {
+  PolyObject* box = MakeBoxObject(2.0f, 10.0f, 2.0f, 1, 10, 1);
+  box->mm.Transform(TransMatrix(Point3(5.0f, 1.0f, 0.0f)));
+  return CreateObjectNode(box);
+}
+
+float MaxX(const MNMesh& mm) {
+  float x = -1e30f;
+  for (int v = 0; v < mm.numv; ++v) x = std::max(x, mm.P(v).x);
+  return x;
+}
+
+TEST_F(SlotScaleModifiers, ScaleStretchesThroughItsParameters) {
+  INode* node = LongBoxNode();
+  Modifier* scale = AddModifier(node, kScaleIndex);
+  IParamBlock2* pb = scale->GetParamBlock(0);
+  EXPECT_FLOAT_EQ(MaxX(Evaluated(node)), 10.0f) << "defaults leave the box";
+  pb->SetValue(scale_max, 0, Point3(1.5f, 1.0f, 1.0f));
+  EXPECT_FLOAT_EQ(MaxX(Evaluated(node)), 15.0f);
+  ExpectPoint(pb->GetPoint3(scale_max, 0), Point3(1.5f, 1.0f, 1.0f));
+  ExpectPoint(pb->GetPoint3(scale_min, 0), Point3(0.0f, 0.0f, 0.0f));
+}
+
+TEST_F(SlotScaleModifiers, MovingCornerOneKeepsTheBoxAxisAlignedAndUndoes) {
+  INode* node = LongBoxNode();
+  Modifier* scale = AddModifier(node, kScaleIndex);
+  Evaluated(node);  // the modifier learns its box
+  ip->SetCurEditObject(scale, node);
+  ip->SetSubObjectLevel(1);
+  ASSERT_TRUE(HostSelectSubObjects({1}, false));
+  // One unit along each axis of a 10 x 2 x 2 box: (0.1, 0.5, 0.5) in box coordinates.
+  ASSERT_TRUE(HostMoveSubObjects(Point3(1.0f, 1.0f, 1.0f)));
+  IParamBlock2* pb = scale->GetParamBlock(0);
+  ExpectPoint(pb->GetPoint3(scale_min, 0), Point3(0.1f, 0.5f, 0.0f));
+  ExpectPoint(pb->GetPoint3(scale_max, 0), Point3(1.0f, 1.0f, 1.5f));
+  auto corner = [&](int n) {
+    Point3 p;
+    Interval valid = FOREVER;
+    static_cast<Control*>(scale->SubAnim(3 + n))->GetValue(0, &p, valid, CTRL_ABSOLUTE);
+    return p;
+  };
+  ExpectPoint(corner(3), Point3(0.1f, 1.0f, 1.5f));
+  ExpectPoint(corner(4), Point3(1.0f, 0.5f, 0.0f));
+  EXPECT_EQ(std::wstring(theHold.UndoName().data()), L"Move");
+
+  ASSERT_TRUE(theHold.Undo());
+  ExpectPoint(pb->GetPoint3(scale_min, 0), Point3(0.0f, 0.0f, 0.0f));
+  ExpectPoint(corner(3), Point3(0.0f, 1.0f, 1.0f));
+  ASSERT_TRUE(theHold.Redo());
+  ExpectPoint(pb->GetPoint3(scale_max, 0), Point3(1.0f, 1.0f, 1.5f));
+
+  // The center level moves the center alone.
+  ip->SetSubObjectLevel(2);
+  ASSERT_TRUE(HostMoveSubObjects(Point3(-1.0f, 0.0f, 0.0f)));
+  ExpectPoint(pb->GetPoint3(scale_center, 0), Point3(0.4f, 0.5f, 0.5f));
+  ExpectPoint(pb->GetPoint3(scale_max, 0), Point3(1.0f, 1.0f, 1.5f));
+}
+
+TEST_F(SlotScaleModifiers, ScaleCornersAreDrawnAndPickedByNumber) {
+  INode* node = LongBoxNode();
+  Modifier* scale = AddModifier(node, kScaleIndex);
+  Evaluated(node);
+  ip->SetCurEditObject(scale, node);
+  ip->SetSubObjectLevel(1);
+  HostViewExp view(0.01f);  // 100 pixels a unit
+  ASSERT_EQ(HostHitTestCurrent(view, IPoint2(1000, 200)), 1);
+  ASSERT_EQ(view.hits.Count(), 2) << "corners 6 and 7 lie one over the other in the top view";
+  EXPECT_EQ(view.hits.First()->hitInfo, 6u);
+  scale->SelectSubComponent(view.hits.First(), TRUE, FALSE);
+  EXPECT_EQ(HostHitTestCurrent(view, IPoint2(1000, 200), HIT_UNSELONLY), 1);
+  EXPECT_EQ(view.hits.First()->hitInfo, 7u);
+
+  HostDisplayCurrent(view);
+  EXPECT_EQ(view.gw.Lines().size(), 12u);
+  ASSERT_EQ(view.gw.Markers().size(), 8u);
+  ExpectPoint(view.gw.Markers()[6].color, GetUIColor(COLOR_SEL_GIZMOS));
+  ExpectPoint(view.gw.Markers()[5].color, GetUIColor(COLOR_GIZMOS));
+}
+
+TEST_F(SlotScaleModifiers, ResetIsOneUndoableStep) {
+  INode* node = LongBoxNode();
+  Modifier* scale = AddModifier(node, kScaleIndex);
+  IParamBlock2* pb = scale->GetParamBlock(0);
+  pb->SetValue(scale_max, 0, Point3(2.0f, 1.0f, 1.0f));
+  pb->SetValue(scale_center, 0, Point3(0.2f, 0.5f, 0.5f));
+  ip->SetCurEditObject(scale, node);
+  HWND dlg = pb->GetMap() ? pb->GetMap()->GetHWnd() : nullptr;
+  ASSERT_NE(dlg, nullptr);
+  ASSERT_TRUE(HostClick(dlg, IDC_SCALE_RESET));
+  ExpectPoint(pb->GetPoint3(scale_max, 0), Point3(1.0f, 1.0f, 1.0f));
+  ExpectPoint(pb->GetPoint3(scale_center, 0), Point3(0.5f, 0.5f, 0.5f));
+  EXPECT_EQ(std::wstring(theHold.UndoName().data()), L"Reset Scale");
+  int before = theHold.UndoCount();
+  ASSERT_TRUE(theHold.Undo());
+  EXPECT_EQ(theHold.UndoCount(), before - 1);
+  ExpectPoint(pb->GetPoint3(scale_max, 0), Point3(2.0f, 1.0f, 1.0f));
+  ExpectPoint(pb->GetPoint3(scale_center, 0), Point3(0.2f, 0.5f, 0.5f));
+}
+
+}  // namespace
