@@ -18,6 +18,7 @@ void AppSession::Install(listener::Interpreter& in) {
   InstallBitmaps(outDir_);
   InstallCreationFunctions();
   InstallMeshCreation();
+  InstallSubObjectFunctions();
   InstallMeshIO(outDir_);
   InstallSpaceWarpFunctions();
   InstallRenderFunctions(outDir_);

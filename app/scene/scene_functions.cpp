@@ -592,7 +592,9 @@ Value* WithOpenRollout(Value* thing, Action act) {
   Animatable* a = EditedThing(thing);
   if (!a) throw RuntimeError(_M("Nothing to edit: "), thing);
   Interface* ip = GetCOREInterface();
-  a->BeginEditParams(ip, 0, nullptr);
+  // The modify panel's current object already has its rollout open.
+  const bool open = ip->GetCurEditObject() != a;
+  if (open) a->BeginEditParams(ip, 0, nullptr);
   bool done = false;
   try {
     for (int b = 0; b < a->NumParamBlocks() && !done; ++b) {
@@ -601,10 +603,10 @@ Value* WithOpenRollout(Value* thing, Action act) {
       if (map) done = act(map->GetHWnd());
     }
   } catch (...) {
-    a->EndEditParams(ip, 0, nullptr);
+    if (open) a->EndEditParams(ip, 0, nullptr);
     throw;
   }
-  a->EndEditParams(ip, 0, nullptr);
+  if (open) a->EndEditParams(ip, 0, nullptr);
   return done ? static_cast<Value*>(&true_value) : &false_value;
 }
 

@@ -19,6 +19,9 @@ void InstallBitmaps(const std::string& outDir);
 void InstallCreationFunctions();
 // mesh vertices: faces: (mesh_creation.cpp).
 void InstallMeshCreation();
+// modPanel, subObjectLevel, setSubObjectSelection, getSubObjectCenter, move, rotate
+// (subobject_functions.cpp).
+void InstallSubObjectFunctions();
 // importFile and exportFile; relative output paths go under outDir.
 void InstallMeshIO(const std::string& outDir);
 // bindSpaceWarp and unbindSpaceWarp (spacewarp_functions.cpp).

@@ -3,6 +3,7 @@
 
 #include "hold.h"
 #include "inode.h"
+#include "maxapi.h"
 #include "notify.h"
 #include "polyobj.h"
 #include "triobj.h"
@@ -189,6 +190,7 @@ class DeleteModifierRestore : public RestoreObj {
 void IDerivedObject::DeleteModifier(int i) {
   if (i < 0 || i >= NumModifiers()) return;
   Modifier* mod = mods_[static_cast<size_t>(i)].mod;
+  if (mod && GetHostInterface()->GetCurEditObject() == mod) GetHostInterface()->SetCurEditObject(nullptr);
   if (mod && theHold.Holding()) theHold.Put(new DeleteModifierRestore(this, mod));
   ReplaceReference(i + 1, nullptr, FALSE);
   delete mods_[static_cast<size_t>(i)].mc.localData;

@@ -147,6 +147,8 @@ void INode::Detach(TimeValue, int) {
 void INode::Delete(TimeValue t, int) {
   if (isRoot_ || deleted_) return;
   deleted_ = true;
+  // The modify panel lets go of what it edits on this node before the node goes.
+  if (GetHostInterface()->CurEditNode() == this) GetHostInterface()->SetCurEditObject(nullptr);
   INode* newParent = parent_ ? parent_ : Root();
   std::vector<INode*> kids = children_;
   for (INode* c : kids) newParent->AttachChild(c);
