@@ -18,6 +18,7 @@
 #include "plugapi.h"
 #include "polyobj.h"
 #include "resource.h"
+#include "win/process.h"
 
 namespace {
 
@@ -233,6 +234,35 @@ TEST_F(SlotScaleModifiers, ScaleCornersAreDrawnAndPickedByNumber) {
   ASSERT_EQ(view.gw.Markers().size(), 8u);
   ExpectPoint(view.gw.Markers()[6].color, GetUIColor(COLOR_SEL_GIZMOS));
   ExpectPoint(view.gw.Markers()[5].color, GetUIColor(COLOR_GIZMOS));
+}
+
+// Picking a corner's track: alone it replaces the selection, Ctrl adds, Alt takes away.
+TEST_F(SlotScaleModifiers, CornerTracksSelectWithCtrlAndAlt) {
+  INode* node = LongBoxNode();
+  Modifier* scale = AddModifier(node, kScaleIndex);
+  Evaluated(node);
+  ip->SetCurEditObject(scale, node);
+  ip->SetSubObjectLevel(1);
+  auto selected = [&] {
+    HostViewExp view(0.01f);
+    HostDisplayCurrent(view);
+    std::vector<int> out;
+    for (size_t n = 0; n < view.gw.Markers().size(); ++n)
+      if (view.gw.Markers()[n].color == GetUIColor(COLOR_SEL_GIZMOS)) out.push_back(static_cast<int>(n));
+    return out;
+  };
+  scale->SelectSubAnim(3 + 2);
+  EXPECT_EQ(selected(), std::vector<int>({2}));
+  HostSetKeyDown(VK_CONTROL, true);
+  scale->SelectSubAnim(3 + 5);
+  HostSetKeyDown(VK_CONTROL, false);
+  EXPECT_EQ(selected(), std::vector<int>({2, 5}));
+  HostSetKeyDown(VK_MENU, true);
+  scale->SelectSubAnim(3 + 2);
+  HostSetKeyDown(VK_MENU, false);
+  EXPECT_EQ(selected(), std::vector<int>({5}));
+  scale->SelectSubAnim(3 + 7);
+  EXPECT_EQ(selected(), std::vector<int>({7}));
 }
 
 TEST_F(SlotScaleModifiers, ResetIsOneUndoableStep) {
