@@ -250,12 +250,12 @@ KScale::KScale() {
 
 void KScale::SetReference(int i, ReferenceTarget* r) {
   if (i == kscale_ref_center) {
-    centerControl = static_cast<Control*>(r);
+    centerControl = dynamic_cast<Control*>(r);
   } else if (i == kscale_ref_points) {
-    pointsMaster = static_cast<MasterPointControl*>(r);
+    pointsMaster = dynamic_cast<MasterPointControl*>(r);
     if (pointsMaster) pointsMaster->SetNumSubControllers(kScaleCorners, TRUE);
   } else if (i >= kscale_ref_corner0 && i < kscale_num_refs) {
-    cornerControl[i - kscale_ref_corner0] = static_cast<Control*>(r);
+    cornerControl[i - kscale_ref_corner0] = dynamic_cast<Control*>(r);
   } else {
     BlockOwner::SetReference(i, r);
   }

@@ -71,7 +71,7 @@ class KSlot : public BlockOwner<Modifier> {
     return BlockOwner::GetReference(i);
   }
   void SetReference(int i, ReferenceTarget* r) override {
-    if (i == kslot_ref_gizmo) tmControl = static_cast<Control*>(r);
+    if (i == kslot_ref_gizmo) tmControl = dynamic_cast<Control*>(r);
     else BlockOwner::SetReference(i, r);
   }
   int NumSubs() override { return 2; }

@@ -19,9 +19,12 @@ void InstallBitmaps(const std::string& outDir);
 void InstallCreationFunctions();
 // mesh vertices: faces: (mesh_creation.cpp).
 void InstallMeshCreation();
-// modPanel, subObjectLevel, setSubObjectSelection, getSubObjectCenter, move, rotate
+// subObjectLevel, setSubObjectSelection, getSubObjectCenter, move, rotate
 // (subobject_functions.cpp).
 void InstallSubObjectFunctions();
+// modPanel.setCurrentObject: a modifier on a scene node opens in the host's modify panel
+// (its sub-object levels become available); anything else closes the panel.
+void OpenInModifyPanel(Value* v);
 // importFile and exportFile; relative output paths go under outDir.
 void InstallMeshIO(const std::string& outDir);
 // bindSpaceWarp and unbindSpaceWarp (spacewarp_functions.cpp).

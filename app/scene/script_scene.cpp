@@ -250,6 +250,7 @@ class ModPanelValue : public Value {
     if (Same(m, L"setCurrentObject")) {
       if (PositionalCount(a, c) != 1) throw ArgCountError(L"modPanel.setCurrentObject", 1, PositionalCount(a, c));
       current_ = a[0];
+      OpenInModifyPanel(a[0]);
       return &ok;
     }
     throw RuntimeError(L"modPanel has no function ", method);

@@ -1,6 +1,7 @@
 // Sub-object editing from scripts, as a user does it in the modify panel and viewports:
 //
 //   modPanel.setCurrentObject $Wall.modifiers[1]   -- open the modifier in the panel
+//                                                  (script_scene.cpp calls OpenInModifyPanel)
 //   subObjectLevel = 1                             -- its first sub-object level
 //   setSubObjectSelection $Door.modifiers[1] #{2, 4}   -- pick sub-objects 2 and 4
 //   move $Wall.modifiers[1] [-600, -600, 0]        -- move the sub-object selection
@@ -59,36 +60,6 @@ Modifier* EditedAtLevel(Value* v, const MCHAR* fn) {
   if (ip->GetSubObjectLevel() <= 0) throw RuntimeError(_M("No sub-object level is active for "), v);
   return mod;
 }
-
-Value* SetCurrentObjectFn(Value** a, int c) {
-  WantArgs(L"modPanel.setCurrentObject", a, c, 1);
-  Modifier* mod = ModifierArg(a[0]);
-  INode* node = FindNodeHolding(GetCOREInterface()->GetRootNode(), mod);
-  if (!node) throw RuntimeError(_M("The modifier is on no node in the scene: "), a[0]);
-  GetCOREInterface()->SelectNode(node, 1);
-  GetHostInterface()->SetCurEditObject(mod, node);
-  return &ok;
-}
-
-Value* GetCurrentObjectFn(Value** a, int c) {
-  auto* target = dynamic_cast<ReferenceTarget*>(GetHostInterface()->GetCurEditObject());
-  return target ? static_cast<Value*>(new RefTargValue(target)) : &undefined;
-}
-
-// modPanel: the modify panel's current object.
-class ModPanelValue : public Value {
- public:
-  void sprin1(CharStream* s) override { s->puts(_M("<Interface:modPanel>")); }
-  Value* get_property(Name* prop) override {
-    if (same_name(prop->text.c_str(), L"setCurrentObject")) return &setCurrent_;
-    if (same_name(prop->text.c_str(), L"getCurrentObject")) return &getCurrent_;
-    throw RuntimeError(_M("Unknown property: "), prop);
-  }
-
- private:
-  NativeFunction setCurrent_{L"setCurrentObject", SetCurrentObjectFn};
-  NativeFunction getCurrent_{L"getCurrentObject", GetCurrentObjectFn};
-};
 
 Value* GetSubObjectLevel() {
   if (!GetHostInterface()->GetCurEditObject()) return &undefined;
@@ -181,8 +152,19 @@ Value* RotateFn(Value** a, int c) {
 
 }  // namespace
 
+void OpenInModifyPanel(Value* v) {
+  auto* r = dynamic_cast<RefTargValue*>(v);
+  auto* mod = r ? dynamic_cast<Modifier*>(r->target()) : nullptr;
+  INode* node = mod ? FindNodeHolding(GetCOREInterface()->GetRootNode(), mod) : nullptr;
+  if (!node) {
+    GetHostInterface()->SetCurEditObject(nullptr);
+    return;
+  }
+  GetCOREInterface()->SelectNode(node, 1);
+  GetHostInterface()->SetCurEditObject(mod, node);
+}
+
 void InstallSubObjectFunctions() {
-  RegisterGlobalValue(_M("modPanel"), new ModPanelValue());
   RegisterGlobalAccessor(_M("subObjectLevel"), GetSubObjectLevel, SetSubObjectLevel);
   RegisterGlobalFunction(_M("setSubObjectSelection"), SetSubObjectSelectionFn);
   RegisterGlobalFunction(_M("getSubObjectCenter"), GetSubObjectCenterFn);

@@ -1,10 +1,22 @@
 // The default controllers: one constant value each (the headless host has no keys).
+#include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "control.h"
 #include "hold.h"
+#include "ioapi.h"
 
 namespace {
+
+// A controller's value in a scene file: one data chunk of its raw floats.
+constexpr unsigned short kValueChunk = 0x0100;
+
+bool Finite(const float* f, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (!std::isfinite(f[i])) return false;
+  return true;
+}
 
 // Undo of a controller's value: the value before the change and, once undone, after it.
 template <class Ctrl, class T>
@@ -42,6 +54,26 @@ class ValueControl : public Control {
     copy->value = value;
     BaseClone(this, copy, remap);
     return copy;
+  }
+  IOResult Save(ISave* isave) override {
+    isave->BeginChunk(kValueChunk);
+    IOResult res = isave->Write(&value, sizeof(T), nullptr);
+    isave->EndChunk();
+    return res;
+  }
+  // A value of the wrong size or with a number that is not finite is refused.
+  IOResult Load(ILoad* iload) override {
+    if (iload->OpenChunk() != IO_OK || iload->CurChunkID() != kValueChunk || iload->CurChunkLength() != sizeof(T))
+      return IO_ERROR;
+    T read{};
+    ULONG got = 0;
+    IOResult res = iload->Read(&read, sizeof(T), &got);
+    if (iload->CloseChunk() != IO_OK || res != IO_OK || got != sizeof(T)) return IO_ERROR;
+    float floats[sizeof(T) / sizeof(float)];
+    std::memcpy(floats, &read, sizeof(T));
+    if (!Finite(floats, sizeof(T) / sizeof(float))) return IO_ERROR;
+    value = read;
+    return IO_OK;
   }
 };
 

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "control.h"
 #include "hold.h"
 #include "inode.h"
 #include "iparamb2.h"
@@ -612,6 +613,7 @@ class SceneReader {
     if (s == SHAPE_CLASS_ID && rec.cid == splineShapeClassID) return new SplineShape();
     if (s == MATERIAL_CLASS_ID && rec.cid == kStdMtlClass) return NewDefaultStdMat();
     if (s == MATERIAL_CLASS_ID && rec.cid == kMultiMtlClass) return NewDefaultMultiMtl();
+    if (ReferenceTarget* ctrl = CreateController(s, rec.cid)) return ctrl;
     if (s == PARAMETER_BLOCK2_CLASS_ID && rec.cid == kBlockClass) {
       if (!rec.hasBlock) return nullptr;
       auto* cd = dynamic_cast<ClassDesc2*>(FindDesc(rec.ownerS, rec.ownerC));
@@ -633,6 +635,15 @@ class SceneReader {
     } catch (...) {
       return nullptr;
     }
+  }
+
+  // The default controllers carry their value (the point container is kept as it came).
+  static ReferenceTarget* CreateController(SClass_ID s, Class_ID c) {
+    for (Control* made : {NewDefaultMatrix3Controller(), NewDefaultPoint3Controller(), NewDefaultFloatController()}) {
+      if (made->SuperClassID() == s && made->ClassID() == c) return made;
+      made->DeleteThis();
+    }
+    return nullptr;
   }
 
   static ClassDesc* FindDesc(SClass_ID s, Class_ID c) {

@@ -52,7 +52,7 @@ format "undone min % max %\n" m.min m.max
        "No sub-object level is active"},
       {"m = K_Slot(); b = box(); addModifier b m; modPanel.setCurrentObject m; subObjectLevel = 2",
        "No such sub-object level"},
-      {"m = K_Slot(); modPanel.setCurrentObject m", "on no node in the scene"},
+      {"m = K_Slot(); modPanel.setCurrentObject m; subObjectLevel = 1", "needs a modifier open in the modify panel"},
       {"subObjectLevel = 1", "needs a modifier open in the modify panel"},
   };
   for (const Case& c : cases) {
@@ -60,6 +60,30 @@ format "undone min % max %\n" m.min m.max
     EXPECT_NE(bad.code, 0) << c.script;
     EXPECT_NE(bad.out.find(c.error), std::string::npos) << c.script << "\n" << bad.out;
   }
+}
+
+// The gizmo and the corners live in controllers: a saved scene brings them back.
+TEST_F(SubObjectScripts, GizmoAndCornersSurviveASavedScene) {
+  HostRun r = Script(R"(
+wall = box length:1200 width:1200 height:600 name:"Wall"
+m = K_Slot()
+addModifier wall m
+modPanel.setCurrentObject m
+subObjectLevel = 1
+move m [-600, -600, 0]
+subObjectLevel = 0
+door = box length:2 width:10 height:2 name:"Door"
+s = K_Scale()
+addModifier door s
+s.max = [1.5, 1, 1]
+s.center = [0.25, 0.5, 0.5]
+saveMaxFile "scene.bvnscene"
+resetMaxFile()
+loadMaxFile "scene.bvnscene"
+format "wall % faces, door max % center %\n" $Wall.numFaces $Door.modifiers[1].max $Door.modifiers[1].center
+)");
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("wall 24 faces, door max [1.5,1,1] center [0.25,0.5,0.5]"), std::string::npos) << r.out;
 }
 
 TEST_F(SubObjectScripts, RotateTurnsCounterClockwiseAboutTheAxis) {
