@@ -51,6 +51,8 @@ class KScale : public BlockOwner<Modifier> {
   Control* cornerControl[kScaleCorners] = {};
   BitArray selection;
   Box3 box;  // the last context box seen, repaired so that no axis is flat
+  // References 1 to 10 as the host set them; only controllers among them take part.
+  ReferenceTarget* heldRefs[kscale_num_refs] = {};
 
   KScale();
   Class_ID ClassID() override { return KSCALE_CLASS_ID; }
@@ -69,9 +71,7 @@ class KScale : public BlockOwner<Modifier> {
 
   int NumRefs() override { return kscale_num_refs; }
   ReferenceTarget* GetReference(int i) override {
-    if (i == kscale_ref_center) return centerControl;
-    if (i == kscale_ref_points) return pointsMaster;
-    if (i >= kscale_ref_corner0 && i < kscale_num_refs) return cornerControl[i - kscale_ref_corner0];
+    if (i > kscale_ref_pblock && i < kscale_num_refs) return heldRefs[i];
     return BlockOwner::GetReference(i);
   }
   void SetReference(int i, ReferenceTarget* r) override;
@@ -249,6 +249,7 @@ KScale::KScale() {
 }
 
 void KScale::SetReference(int i, ReferenceTarget* r) {
+  if (i > kscale_ref_pblock && i < kscale_num_refs) heldRefs[i] = r;
   if (i == kscale_ref_center) {
     centerControl = dynamic_cast<Control*>(r);
   } else if (i == kscale_ref_points) {

@@ -46,6 +46,7 @@ static SquashModBoxCMode* kslot_squashMode = nullptr;
 class KSlot : public BlockOwner<Modifier> {
  public:
   Control* tmControl = nullptr;
+  ReferenceTarget* gizmoRef = nullptr;  // reference 1 as the host set it
   int type = 0, affect = 0, dirTB = 0, mode = 0;
   float gapWidth = 0.0f, gapDepth = 0.0f, horiDist = 0.0f, vertDist = 0.0f;
   int dirx = 0, diry = 0, dirz = 0;
@@ -67,15 +68,17 @@ class KSlot : public BlockOwner<Modifier> {
 
   int NumRefs() override { return kslot_num_refs; }
   ReferenceTarget* GetReference(int i) override {
-    if (i == kslot_ref_gizmo) return tmControl;
+    if (i == kslot_ref_gizmo) return gizmoRef;
     return BlockOwner::GetReference(i);
   }
+  // Whatever the host puts there is kept as the reference; only a controller moves the gizmo.
   void SetReference(int i, ReferenceTarget* r) override {
-    if (i == kslot_ref_gizmo) tmControl = dynamic_cast<Control*>(r);
-    else BlockOwner::SetReference(i, r);
+    if (i != kslot_ref_gizmo) return BlockOwner::SetReference(i, r);
+    gizmoRef = r;
+    tmControl = dynamic_cast<Control*>(r);
   }
   int NumSubs() override { return 2; }
-  Animatable* SubAnim(int i) override { return i == kSlotGizmoSubAnim ? tmControl : BlockOwner::SubAnim(i); }
+  Animatable* SubAnim(int i) override { return i == kSlotGizmoSubAnim ? gizmoRef : BlockOwner::SubAnim(i); }
   MSTR SubAnimName(int i, bool localized) override {
     if (i != kSlotGizmoSubAnim) return BlockOwner::SubAnimName(i, localized);
     const MCHAR* s = GetResString(IDS_START_POINT);
@@ -85,7 +88,7 @@ class KSlot : public BlockOwner<Modifier> {
   BOOL AssignController(Animatable* control, int subAnim) override;
   RefResult NotifyRefChanged(const Interval& iv, ReferenceTarget* hTarget, PartID& part, RefMessage message,
                              BOOL propagate) override {
-    if (message == REFMSG_TARGET_DELETED && hTarget == tmControl) tmControl = nullptr;
+    if (message == REFMSG_TARGET_DELETED && hTarget == gizmoRef) gizmoRef = tmControl = nullptr;
     return BlockOwner::NotifyRefChanged(iv, hTarget, part, message, propagate);
   }
 
@@ -93,7 +96,7 @@ class KSlot : public BlockOwner<Modifier> {
   void EndEditParams(IObjParam* ip, ULONG flags, Animatable* next) override;
   ReferenceTarget* Clone(RemapDir& remap) override {
     auto* copy = new KSlot();
-    copy->ReplaceReference(kslot_ref_gizmo, remap.CloneRef(tmControl));
+    copy->ReplaceReference(kslot_ref_gizmo, remap.CloneRef(gizmoRef));
     return CloneInto(copy, remap);
   }
 
