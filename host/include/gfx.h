@@ -159,6 +159,19 @@ class HitLog {
   HitLog() = default;
   HitLog(const HitLog&) = delete;
   HitLog& operator=(const HitLog&) = delete;
+  // Moving hands the records over (a viewport is built and returned by value).
+  HitLog(HitLog&& o) noexcept : first_(o.first_), last_(o.last_), count_(o.count_) {
+    o.first_ = o.last_ = nullptr;
+    o.count_ = 0;
+  }
+  HitLog& operator=(HitLog&& o) noexcept {
+    if (this == &o) return *this;
+    Clear();
+    first_ = o.first_, last_ = o.last_, count_ = o.count_;
+    o.first_ = o.last_ = nullptr;
+    o.count_ = 0;
+    return *this;
+  }
   ~HitLog() { Clear(); }
   void Clear();
   void ClearHitList() { Clear(); }
