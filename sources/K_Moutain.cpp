@@ -16,9 +16,9 @@
 #include "simpobj.h"
 #include "triobj.h"
 #include "win/process.h"
-#include "worker/RunWorker.h"
-#include "worker/WorkerChannel.h"
-#include "worker/WorkerMesh.h"
+#include "worker/run_worker.h"
+#include "worker/worker_channel.h"
+#include "worker/worker_mesh.h"
 
 #define KMOUTAIN_CLASS_ID Class_ID(0x42FC3462, 0x2D5A3726)
 

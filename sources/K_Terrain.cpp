@@ -12,9 +12,9 @@
 #include "splshape.h"
 #include "triobj.h"
 #include "win/process.h"
-#include "worker/RunWorker.h"
-#include "worker/WorkerChannel.h"
-#include "worker/WorkerMesh.h"
+#include "worker/run_worker.h"
+#include "worker/worker_channel.h"
+#include "worker/worker_mesh.h"
 
 #define KTERRAIN_CLASS_ID Class_ID(0x07DC50EA, 0x04756163)
 

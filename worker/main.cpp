@@ -11,7 +11,7 @@
 #include <new>
 #include <string>
 
-#include "worker/WorkerChannel.h"
+#include "worker/worker_channel.h"
 #include "worker_kinds.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "worker/SectionLayout.h"
+#include "worker/section_layout.h"
 
 // Exit codes of the worker (docs/worker.md).
 enum WorkerExit {

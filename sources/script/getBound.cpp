@@ -7,9 +7,9 @@
 #include "script/geometry_primitives.h"
 #include "triobj.h"
 #include "win/process.h"
-#include "worker/RunWorker.h"
-#include "worker/WorkerChannel.h"
-#include "worker/WorkerMesh.h"
+#include "worker/run_worker.h"
+#include "worker/worker_channel.h"
+#include "worker/worker_mesh.h"
 
 Value* getBound_cf(Value** arg_list, int count);
 

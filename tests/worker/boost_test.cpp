@@ -10,8 +10,8 @@
 #include <string>
 
 #include "win/process.h"
-#include "worker/RunWorker.h"
-#include "worker/WorkerChannel.h"
+#include "worker/run_worker.h"
+#include "worker/worker_channel.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "worker/WorkerChannel.h"
+#include "worker/worker_channel.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "maxapi.h"
-#include "worker/ProgressPrompt.h"
+#include "worker/progress_prompt.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "maxapi.h"
 #include "win/process.h"
-#include "worker/RunWorker.h"
-#include "worker/WorkerChannel.h"
+#include "worker/run_worker.h"
+#include "worker/worker_channel.h"
 
 namespace {
 

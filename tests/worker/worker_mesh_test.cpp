@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "worker/WorkerMesh.h"
+#include "worker/worker_mesh.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "resource.h"
 #include "terrain_support.h"
 #include "triobj.h"
-#include "worker/WorkerMesh.h"
+#include "worker/worker_mesh.h"
 
 namespace {
 

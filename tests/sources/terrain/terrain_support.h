@@ -15,7 +15,7 @@
 #include "splshape.h"
 #include "win/process.h"
 #include "win/winres.h"
-#include "worker/RunWorker.h"
+#include "worker/run_worker.h"
 
 namespace terrain_test {
 

@@ -1,5 +1,5 @@
 // Running bvn_boost: command line, start, polling with progress and cancel.
-#include "worker/RunWorker.h"
+#include "worker/run_worker.h"
 
 #include <cstring>
 #include <memory>
@@ -9,8 +9,8 @@
 #include "resource.h"
 #include "util/text_utils.h"
 #include "win/process.h"
-#include "worker/ProgressPrompt.h"
-#include "worker/WorkerChannel.h"
+#include "worker/progress_prompt.h"
+#include "worker/worker_channel.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Creating, opening and releasing the sections of a worker run.
-#include "worker/WorkerChannel.h"
+#include "worker/worker_channel.h"
 
 #include <cstring>
 #include <iostream>

@@ -1,5 +1,5 @@
 // Host geometry to worker blocks and back.
-#include "worker/WorkerMesh.h"
+#include "worker/worker_mesh.h"
 
 #include <cmath>
 

@@ -1,5 +1,5 @@
 // The progress prompt shown while the worker and other long operations run.
-#include "worker/ProgressPrompt.h"
+#include "worker/progress_prompt.h"
 
 #include <chrono>
 #include <cmath>

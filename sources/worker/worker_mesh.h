@@ -5,7 +5,7 @@
 
 #include "mesh.h"
 #include "polyshp.h"
-#include "worker/SectionLayout.h"
+#include "worker/section_layout.h"
 
 // Input section sizes in MiB, each with 1 MiB to spare: a terrain of numPoints
 // contour points, a height map of rows x samples, and a mesh sent for its bounds

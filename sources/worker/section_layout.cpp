@@ -1,5 +1,5 @@
 // Bounded writers and readers of the worker section layouts.
-#include "worker/SectionLayout.h"
+#include "worker/section_layout.h"
 
 #include <bit>
 #include <cstring>

@@ -1,6 +1,6 @@
 // The shared-memory channel of one worker run: an input, an output and a
 // progress section named after the module's process, created by the module and
-// opened by the worker (layouts in SectionLayout.h, protocol in docs/worker.md).
+// opened by the worker (layouts in section_layout.h, protocol in docs/worker.md).
 #pragma once
 #include <cstdint>
 #include <map>
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "win/filemap.h"
-#include "worker/SectionLayout.h"
+#include "worker/section_layout.h"
 
 enum WorkerKind { kWorkerTerrain = 0, kWorkerMountain = 1, kWorkerBounding = 2 };
 
