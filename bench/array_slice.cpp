@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "engines/array_engine.h"
+#include "engines/array.h"
 #include "engines/slice_grid.h"
 #include "hostprims.h"
 

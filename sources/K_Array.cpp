@@ -4,7 +4,7 @@
 // The step is edited either as an offset or as the free space between copies.
 #include "frame/block_owner.h"
 #include "frame/class_desc.h"
-#include "engines/array_engine.h"
+#include "engines/array.h"
 #include "frame/edit_params.h"
 #include "frame/poly_glue.h"
 #include "frame/status_prompt.h"

@@ -2,6 +2,7 @@
 #include "mnmesh.h"
 
 #include "hostparallel.h"
+#include "grow_touched.h"
 
 #include <algorithm>
 #include <cmath>
@@ -65,22 +66,32 @@ MNMesh& MNMesh::operator=(MNMesh&& from) {
 
 // --- sizes and creation ---
 
+void MNMap::setNumVerts(int n) {
+  numv = std::max(0, n);
+  ResizeTouched(v, static_cast<size_t>(numv));
+}
+
+void MNMap::setNumFaces(int n) {
+  numf = std::max(0, n);
+  ResizeTouched(f, static_cast<size_t>(numf));
+}
+
 void MNMesh::setNumVerts(int n) {
   numv = std::max(0, n);
-  v.resize(static_cast<size_t>(numv));
+  ResizeTouched(v, static_cast<size_t>(numv));
   DropVertAdjacency();
 }
 
 void MNMesh::setNumEdges(int n) {
   nume = std::max(0, n);
-  e.resize(static_cast<size_t>(nume));
+  ResizeTouched(e, static_cast<size_t>(nume));
   DropVertAdjacency();
 }
 
 void MNMesh::setNumFaces(int n) {
   int old = numf;
   numf = std::max(0, n);
-  f.resize(static_cast<size_t>(numf));
+  ResizeTouched(f, static_cast<size_t>(numf));
   for (int mp = -NUM_HIDDENMAPS; mp < MNum(); ++mp) {
     MNMap* map = M(mp);
     if (map->GetFlag(MN_DEAD)) continue;

@@ -3,6 +3,11 @@
 // An exception thrown in any band (an allocation failing, say) is passed on to the caller
 // once every band has ended, instead of ending the process from a worker thread.
 #pragma once
+// Only the stand-in host and its applications see this header; plug-in code builds against
+// the SDK's own headers (its helpers beyond the SDK live in sources/util).
+#ifdef BVN_PLUGIN_SOURCE
+#error "a header of the stand-in host only, not part of the SDK"
+#endif
 #include <algorithm>
 #include <cstdint>
 #include <exception>

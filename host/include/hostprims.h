@@ -3,6 +3,11 @@
 // Sizes follow the host's conventions: length along Y, width along X, the box and
 // cylinder standing on z = 0, the plane and shapes centred in the XY plane.
 #pragma once
+// Only the stand-in host and its applications see this header; plug-in code builds against
+// the SDK's own headers (its helpers beyond the SDK live in sources/util).
+#ifdef BVN_PLUGIN_SOURCE
+#error "a header of the stand-in host only, not part of the SDK"
+#endif
 #include "polyobj.h"
 #include "splshape.h"
 

@@ -2,6 +2,11 @@
 // of the mouse: find a control, click it, right-click it, set a spinner, decide
 // what a popup menu returns, read what message boxes were shown.
 #pragma once
+// Only the stand-in host and its applications see this header; plug-in code builds against
+// the SDK's own headers (its helpers beyond the SDK live in sources/util).
+#ifdef BVN_PLUGIN_SOURCE
+#error "a header of the stand-in host only, not part of the SDK"
+#endif
 #include <functional>
 #include <memory>
 #include <string>

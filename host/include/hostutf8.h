@@ -1,6 +1,11 @@
 // Wide host text to UTF-8 (the system code page of this host). Code points that are
 // not Unicode scalar values become U+FFFD.
 #pragma once
+// Only the stand-in host and its applications see this header; plug-in code builds against
+// the SDK's own headers (its helpers beyond the SDK live in sources/util).
+#ifdef BVN_PLUGIN_SOURCE
+#error "a header of the stand-in host only, not part of the SDK"
+#endif
 #include <cstdint>
 #include <string>
 

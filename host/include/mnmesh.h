@@ -104,8 +104,8 @@ class MNMap : public FlagUser {
   const UVVert& V(int i) const { return v[i]; }
   MNMapFace* F(int i) { return &f[i]; }
   const MNMapFace* F(int i) const { return &f[i]; }
-  void setNumVerts(int n) { numv = n < 0 ? 0 : n; v.resize(static_cast<size_t>(numv)); }
-  void setNumFaces(int n) { numf = n < 0 ? 0 : n; f.resize(static_cast<size_t>(numf)); }
+  void setNumVerts(int n);
+  void setNumFaces(int n);
   int NewVert(const UVVert& p) { v.push_back(p); return numv++; }
   void ClearAndFree() { v.clear(); f.clear(); numv = numf = 0; }
 };

@@ -1,5 +1,7 @@
 #include "engines/context_extent.h"
 
+namespace bvn {
+
 ContextExtent MeasureContext(const Matrix3& tm, const Box3& box) {
   ContextExtent ext;
   ext.itm = Inverse(tm);
@@ -16,3 +18,5 @@ ContextExtent MeasureContext(const Matrix3& tm, const Box3& box) {
 Point3 ContextAxis(const ContextExtent& ext, const Point3& axis) {
   return Normalize(ext.itm.VectorTransform(axis));
 }
+
+}  // namespace bvn

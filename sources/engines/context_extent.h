@@ -5,6 +5,8 @@
 #include "box3.h"
 #include "matrix3.h"
 
+namespace bvn {
+
 struct ContextExtent {
   Matrix3 itm;   // inverse of the context matrix
   Point3 min, max;
@@ -15,3 +17,5 @@ struct ContextExtent {
 ContextExtent MeasureContext(const Matrix3& tm, const Box3& box);
 // itm applied as a vector (no translation) to axis, normalised.
 Point3 ContextAxis(const ContextExtent& ext, const Point3& axis);
+
+}  // namespace bvn

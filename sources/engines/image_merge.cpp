@@ -5,8 +5,8 @@
 #include <memory>
 #include <thread>
 
-#include "engines/utf8.h"
-#include "hostparallel.h"
+#include "util/utf8.h"
+#include "util/bands.h"
 
 namespace bvn {
 namespace {
@@ -119,7 +119,7 @@ BitmapPtr LoadOne(const std::wstring& file, std::string* error) {
 std::vector<BitmapPtr> LoadAll(const std::vector<std::wstring>& files, std::string* error) {
   std::vector<BitmapPtr> bitmaps(files.size());
   std::vector<std::string> errors(files.size());
-  HostForBands(static_cast<int>(files.size()), [&](int begin, int end) {
+  bvn::ForBands(static_cast<int>(files.size()), [&](int begin, int end) {
     for (int i = begin; i < end; ++i) bitmaps[i] = LoadOne(files[i], &errors[i]);
   });
   for (size_t i = 0; i < files.size(); ++i) {
@@ -191,7 +191,7 @@ Bitmap* MergeBitmaps(const std::vector<const Bitmap*>& images, const MergeOption
   for (int i = 0; i < n; ++i) {
     const Bitmap& bm = *images[i];
     const int lines = vertical ? stripLength[i] : bm.Height();
-    HostForBands(lines, [&](int begin, int end) {
+    bvn::ForBands(lines, [&](int begin, int end) {
       std::vector<BMM_Color_64> line(static_cast<size_t>(vertical ? bm.Width() : stripLength[i]));
       for (int l = begin; l < end; ++l) {
         if (vertical) {

@@ -1,7 +1,7 @@
 #include "psd/psd_document.h"
 
-#include "engines/utf8.h"
-#include "hostparallel.h"
+#include "util/utf8.h"
+#include "util/bands.h"
 
 #include <algorithm>
 #include <functional>
@@ -26,7 +26,7 @@ LayerPlanes<T> SplitChannels(const Bitmap& bitmap, ToSample toSample) {
   const size_t w = static_cast<size_t>(bitmap.Width());
   LayerPlanes<T> out;
   for (auto& p : out.planes) p.resize(w * static_cast<size_t>(bitmap.Height()));
-  HostForBands(bitmap.Height(), [&](int y0, int y1) {
+  bvn::ForBands(bitmap.Height(), [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y) {
       const BMM_Color_64* row = bitmap.Row(y);
       const size_t base = static_cast<size_t>(y) * w;
@@ -101,7 +101,7 @@ template <typename T>
 void PsdDocument::CompositeOver(const std::array<std::vector<T>, 4>& planes, int w, int h, float alphaMax) {
   const int cw = std::min<int64_t>(w, width_);
   const int ch = std::min<int64_t>(h, height_);
-  HostForBands(ch, [&](int y0, int y1) {
+  bvn::ForBands(ch, [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y) {
       const size_t src = static_cast<size_t>(y) * static_cast<size_t>(w);
       const size_t dst = static_cast<size_t>(y) * width_;

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <set>
 
-#include "engines/array_engine.h"
+#include "engines/array.h"
 #include "engines/slice_grid.h"
 #include "hostprims.h"
 

@@ -7,10 +7,9 @@
 // they join the run. The run is then written once, straight into arrays of its final size,
 // in bands over the cores: a thousand copies of a detailed object cost about the time it
 // takes to write the result.
-#include "engines/array_engine.h"
+#include "engines/array.h"
 
 #include <algorithm>
-#include <bit>
 #include <climits>
 #include <cmath>
 #include <deque>
@@ -19,8 +18,9 @@
 
 #include "engines/context_extent.h"
 #include "engines/mesh_flags.h"
-#include "hostparallel.h"
+#include "util/bands.h"
 
+namespace bvn {
 namespace {
 
 struct Axis {
@@ -104,29 +104,13 @@ void WritePart(MNMesh& run, const Part& part, const Offsets& at) {
     const MNMap& sm = *src.M(mp);
     MNMap& dm = *run.M(mp);
     const int to = static_cast<int>(at.mapv[MapSlot(mp)]);
-    std::copy(sm.v.begin(), sm.v.begin() + sm.numv, dm.v.begin() + to);
+    for (int i = 0; i < sm.numv; ++i) dm.v[to + i] = sm.v[i];
     for (int i = 0; i < sm.numf && i < src.numf; ++i) {
       MNMapFace& d = dm.f[fo + i];
       d = sm.f[i];
       for (int& t : d.tv) t += to;
     }
   }
-}
-
-// Makes room for n elements and touches every new page once, in bands over the cores: the
-// page faults of a multi-gigabyte array then no longer all fall on the one thread that
-// constructs its elements. Storage past the end holds no objects yet, so bytes may be
-// written there freely.
-template <class T>
-void ReserveTouched(std::vector<T>& vec, int64_t n) {
-  if (n <= static_cast<int64_t>(vec.capacity())) return;
-  vec.reserve(static_cast<size_t>(n));
-  constexpr int64_t kPage = 4096;
-  unsigned char* raw = reinterpret_cast<unsigned char*>(vec.data() + vec.size());
-  const int64_t bytes = (n - static_cast<int64_t>(vec.size())) * static_cast<int64_t>(sizeof(T));
-  HostForBands((bytes + kPage - 1) / kPage, [&](int64_t begin, int64_t end) {
-    for (int64_t page = begin; page < end; ++page) raw[page * kPage] = 0;
-  }, 1024);
 }
 
 // Replaces the run's contents by the parts, in order. The source's map channels decide
@@ -144,20 +128,12 @@ void WriteParts(MNMesh& run, const std::vector<Part>& parts) {
     for (int mp = -NUM_HIDDENMAPS; mp < run.MNum(); ++mp)
       if (m.MapLive(mp)) total.mapv[MapSlot(mp)] += m.M(mp)->numv;
   }
-  ReserveTouched(run.v, total.v);
-  ReserveTouched(run.e, total.e);
-  ReserveTouched(run.f, total.f);
-  for (int mp = -NUM_HIDDENMAPS; mp < run.MNum(); ++mp) {
-    if (!run.MapLive(mp)) continue;
-    ReserveTouched(run.M(mp)->v, total.mapv[MapSlot(mp)]);
-    ReserveTouched(run.M(mp)->f, total.f);
-  }
   run.setNumVerts(static_cast<int>(total.v));
   run.setNumEdges(static_cast<int>(total.e));
   run.setNumFaces(static_cast<int>(total.f));  // live map channels follow
   for (int mp = -NUM_HIDDENMAPS; mp < run.MNum(); ++mp)
     if (run.MapLive(mp)) run.M(mp)->setNumVerts(static_cast<int>(total.mapv[MapSlot(mp)]));
-  HostForBands(static_cast<int64_t>(parts.size()), [&](int64_t begin, int64_t end) {
+  bvn::ForBands(static_cast<int64_t>(parts.size()), [&](int64_t begin, int64_t end) {
     for (int64_t k = begin; k < end; ++k) WritePart(run, parts[k], at[k]);
   });
 }
@@ -165,7 +141,8 @@ void WriteParts(MNMesh& run, const std::vector<Part>& parts) {
 // Lowest and highest value of normal · p over the mesh's live vertices.
 std::pair<float, float> ExtentAlong(const MNMesh& mesh, const Point3& normal) {
   float lo = INFINITY, hi = -INFINITY;
-  for (const MNVert& vert : mesh.v) {
+  for (int i = 0; i < mesh.numv; ++i) {
+    const MNVert& vert = mesh.v[i];
     if (vert.GetFlag(MN_DEAD)) continue;
     float d = normal % vert.p;
     lo = std::min(lo, d);
@@ -230,18 +207,18 @@ bool RunFitsIndices(const MNMesh& mesh, int64_t copies) {
   return largest == 0 || copies <= INT_MAX / 2 / largest;
 }
 
-// Bytes of one copy of the mesh; a corner list past four corners has a heap block.
+// Bytes of one copy of the mesh, counting each face's corner lists (vertices and edges,
+// and each map's vertices) as if they had storage of their own: at most what a host
+// that keeps short lists inside the face needs.
 double CopyBytes(const MNMesh& mesh) {
-  auto cornerBlock = [](int deg) {
-    return deg > MNCornerList::kInline ? double(std::bit_ceil(static_cast<unsigned>(deg))) * sizeof(int) + 16.0 : 0.0;
-  };
   double bytes = double(mesh.numv) * sizeof(MNVert) + double(mesh.nume) * sizeof(MNEdge) + double(mesh.numf) * sizeof(MNFace);
-  for (const MNFace& face : mesh.f) bytes += 2.0 * cornerBlock(face.deg);
+  double corners = 0.0;
+  for (int i = 0; i < mesh.numf; ++i) corners += mesh.f[i].deg;
+  bytes += 2.0 * corners * sizeof(int);
   for (int mp = -NUM_HIDDENMAPS; mp < mesh.MNum(); ++mp) {
     if (!mesh.MapLive(mp)) continue;
     const MNMap& map = *mesh.M(mp);
-    bytes += double(map.numv) * sizeof(UVVert) + double(map.numf) * sizeof(MNMapFace);
-    for (const MNMapFace& face : map.f) bytes += cornerBlock(face.deg);
+    bytes += double(map.numv) * sizeof(UVVert) + double(map.numf) * sizeof(MNMapFace) + corners * sizeof(int);
   }
   return bytes;
 }
@@ -259,14 +236,15 @@ bool ArrayParamsAreFinite(const ArrayParams& p) {
   return true;
 }
 
-bool ArrayMesh(MNMesh& mesh, const Matrix3& tm, const Box3& box, ArrayParams p) {
+Status ArrayMesh(MNMesh& mesh, const Matrix3& tm, const Box3& box, ArrayParams p) {
   // A count, offset or gap that is not a number would place every copy at NaN.
-  if (!ArrayParamsAreFinite(p)) return false;
+  if (!ArrayParamsAreFinite(p)) return Status::Fail(StatusCode::InvalidParameter, "not a finite number");
   if (p.numx == 0.0f || p.numy == 0.0f) {
     mesh.Clear();
-    return true;
+    return Status::Success();
   }
-  if (!RunFitsIndices(mesh, CopiesOf(p.numx) * CopiesOf(p.numy))) return false;
+  if (!RunFitsIndices(mesh, CopiesOf(p.numx) * CopiesOf(p.numy)))
+    return Status::Fail(StatusCode::TooLarge, "more elements than a mesh can index");
   ContextExtent ext = MeasureContext(tm, box);
   Point3 size = ext.Size();
   if (p.useGap) {
@@ -290,5 +268,7 @@ bool ArrayMesh(MNMesh& mesh, const Matrix3& tm, const Box3& box, ArrayParams p) 
   // topology is already what a rebuild would make; asking for one would only re-check
   // every corner of the result.
   mesh.FillInMesh();
-  return true;
+  return Status::Success();
 }
+
+}  // namespace bvn
