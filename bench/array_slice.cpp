@@ -28,7 +28,7 @@ MNMesh Sphere(int segments) {
 // 200 segments x 100 rings = 20,000 faces.
 void BM_Array_Sphere20k(benchmark::State& state) {
   MNMesh source = Sphere(200);
-  ArrayParams p;
+  bvn::ArrayParams p;
   p.numx = static_cast<float>(state.range(0));
   p.numy = static_cast<float>(state.range(1));
   p.useGap = true;
@@ -40,7 +40,7 @@ void BM_Array_Sphere20k(benchmark::State& state) {
     state.PauseTiming();
     auto mm = std::make_unique<MNMesh>(source);
     state.ResumeTiming();
-    ArrayMesh(*mm, Matrix3(), mm->getBoundingBox(), p);
+    bvn::ArrayMesh(*mm, Matrix3(), mm->getBoundingBox(), p);
     faces = mm->numf;
     megabytes = MeshMegabytes(*mm);
     benchmark::DoNotOptimize(mm->numf);
@@ -62,7 +62,7 @@ void BM_Slice_Sphere100k_20cubed(benchmark::State& state) {
     state.PauseTiming();
     MNMesh mm = source;
     state.ResumeTiming();
-    SliceGrid(mm, Matrix3(), mm.getBoundingBox(), SliceGridParams{20, 20, 20});
+    bvn::SliceGrid(mm, Matrix3(), mm.getBoundingBox(), bvn::SliceParams{20, 20, 20});
     faces = mm.numf;
     megabytes = MeshMegabytes(mm);
     benchmark::DoNotOptimize(mm.numf);

@@ -97,8 +97,8 @@ void Merge(benchmark::State& state, bool vertical, const char* extension) {
   o.vertical = vertical;
   o.joint = 64;
   for (auto _ : state) {
-    const bvn::MergeResult r = bvn::MergeImageFiles(inputs, out.wstring(), o);
-    if (!r.ok) state.SkipWithError(r.error.c_str());
+    const bvn::Status r = bvn::MergeImageFiles(inputs, out.wstring(), o);
+    if (!r) state.SkipWithError(r.detail.c_str());
   }
   state.counters["file_MB"] = static_cast<double>(fs::file_size(out)) / 1e6;
 }
@@ -140,10 +140,10 @@ void BM_WritePsd4x4096x4096(benchmark::State& state) {
   const fs::path out = fs::temp_directory_path() / "bvn_bench_images" / ("layers" + std::to_string(bits) + ".psd");
   fs::create_directories(out.parent_path());
   for (auto _ : state) {
-    PsdDocument doc(out.wstring(), 4096, 4096, bits, level);
+    bvn::PsdDocument doc(out.wstring(), 4096, 4096, bits, level);
     for (int i = 0; i < 4; ++i) doc.AddLayer(*layers[static_cast<size_t>(i)], L"layer " + std::to_wstring(i));
-    const psd::Status st = doc.Write();
-    if (!st.ok) state.SkipWithError(st.Text().c_str());
+    const bvn::psd::Status st = doc.Write();
+    if (!st) state.SkipWithError(st.detail.c_str());
   }
   state.counters["file_MB"] = static_cast<double>(fs::file_size(out)) / 1e6;
 }

@@ -49,7 +49,7 @@ BENCHMARK(BM_Mesh2Str_100000Faces)->Unit(benchmark::kMillisecond);
 
 void BM_Str2Mesh_100000Faces(benchmark::State& state) {
   InitModule();
-  const std::string narrow = mesh_text::WriteMeshText(BenchMesh(), Matrix3(), 1.0f / 25.4f, true);
+  const std::string narrow = bvn::WriteMeshText(BenchMesh(), Matrix3(), 1.0f / 25.4f, true);
   Value* text = (new String(utf8_to_wide(narrow)))->make_heap_static();
   for (auto _ : state) {
     Value* node = Call(L"str2mesh", {text});
@@ -64,16 +64,16 @@ BENCHMARK(BM_Str2Mesh_100000Faces)->Unit(benchmark::kMillisecond);
 
 void BM_WriteMeshText_100000Faces(benchmark::State& state) {
   const Mesh mesh = BenchMesh();
-  for (auto _ : state) benchmark::DoNotOptimize(mesh_text::WriteMeshText(mesh, Matrix3(), 1.0f, true));
+  for (auto _ : state) benchmark::DoNotOptimize(bvn::WriteMeshText(mesh, Matrix3(), 1.0f, true));
 }
 BENCHMARK(BM_WriteMeshText_100000Faces)->Unit(benchmark::kMillisecond);
 
 void BM_ReadMeshText_100000Faces(benchmark::State& state) {
-  const std::string text = mesh_text::WriteMeshText(BenchMesh(), Matrix3(), 1.0f, true);
+  const std::string text = bvn::WriteMeshText(BenchMesh(), Matrix3(), 1.0f, true);
   for (auto _ : state) {
     Mesh mesh;
     std::string error;
-    benchmark::DoNotOptimize(mesh_text::ReadMeshText(text, 1.0f, mesh, error));
+    benchmark::DoNotOptimize(bvn::ReadMeshText(text, 1.0f, mesh, error));
   }
 }
 BENCHMARK(BM_ReadMeshText_100000Faces)->Unit(benchmark::kMillisecond);

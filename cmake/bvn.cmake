@@ -27,6 +27,7 @@ function(bvn_test_folder dir)
   add_executable(${name} ${srcs})
   bvn_warnings(${name})
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock ${ARGN})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE BVN_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data" BVN_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     BVN_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
   include(GoogleTest)

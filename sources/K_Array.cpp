@@ -13,25 +13,24 @@
 #include "maxapi.h"
 #include "win/winbase.h"
 
-#include <cwchar>
+#include <cstdio>
 
 #define KARRAY_CLASS_ID Class_ID(0x21F028CD, 0x1F3F2B3D)
 
 enum { karray_params };
 enum { pb_numx, pb_numy, pb_ofsx, pb_ofsy, pb_gapx, pb_gapy, pb_usegap, pb_human };
 
+static const bvn::ArrayParams kArrayDefaults;
+
 class KArray : public BlockOwner<Modifier> {
  public:
-  float numx = 5.0f, numy = 1.0f, gapx = 0.0f, gapy = 0.0f, ofsx = 10.0f, ofsy = 10.0f;
-  int useGap = 1, human = 1;
-
   KArray();
   Class_ID ClassID() override { return KARRAY_CLASS_ID; }
   void GetClassName(MSTR& s, bool) const override { s = L"K_Array"; }
   const MCHAR* GetObjectName(bool) const override { return GetResString(IDS_K_ARRAY); }
 
-  ChannelMask ChannelsUsed() override { return 0xB7; }
-  ChannelMask ChannelsChanged() override { return 0x97; }
+  ChannelMask ChannelsUsed() override { return kModifierChannelsUsed; }
+  ChannelMask ChannelsChanged() override { return kModifierChannelsChanged; }
   Interval LocalValidity(TimeValue) override { return NEVER; }
   Class_ID InputType() override { return defObjectClassID; }
   void ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, INode* node) override;
@@ -89,36 +88,36 @@ static ParamBlockDesc2 karray_param_blk(
     karray_params, _T("params"), 0, GetKArrayDesc(), P_AUTO_CONSTRUCT + P_AUTO_UI, 0,
     IDD_K_ARRAY, IDS_PARAMETERS, 0, 0, nullptr,
     pb_numx, _T("numx"), TYPE_FLOAT, P_ANIMATABLE + P_RESET_DEFAULT, 0,
-      p_default, 5.0f, p_range, 0.0f, 1000.0f,
+      p_default, kArrayDefaults.numx, p_range, 0.0f, 1000.0f,
       p_ui, TYPE_SPINNER, EDITTYPE_FLOAT, IDC_ARRAY_NUMX_EDIT, IDC_ARRAY_NUMX_SPIN, 0.1f,
       p_end,
     pb_numy, _T("numy"), TYPE_FLOAT, P_ANIMATABLE + P_RESET_DEFAULT, 0,
-      p_default, 1.0f, p_range, 0.0f, 1000.0f,
+      p_default, kArrayDefaults.numy, p_range, 0.0f, 1000.0f,
       p_ui, TYPE_SPINNER, EDITTYPE_FLOAT, IDC_ARRAY_NUMY_EDIT, IDC_ARRAY_NUMY_SPIN, 0.1f,
       p_end,
     pb_ofsx, _T("ofsx"), TYPE_FLOAT, P_ANIMATABLE + P_RESET_DEFAULT, 0,
-      p_default, 10.0f, p_range, -100000.0f, 100000.0f,
+      p_default, kArrayDefaults.ofsx, p_range, -100000.0f, 100000.0f,
       p_ui, TYPE_SPINNER, EDITTYPE_UNIVERSE, IDC_ARRAY_OFSX_EDIT, IDC_ARRAY_OFSX_SPIN, 1.0f,
       p_end,
     pb_ofsy, _T("ofsy"), TYPE_FLOAT, P_ANIMATABLE + P_RESET_DEFAULT, 0,
-      p_default, 10.0f, p_range, -100000.0f, 100000.0f,
+      p_default, kArrayDefaults.ofsy, p_range, -100000.0f, 100000.0f,
       p_ui, TYPE_SPINNER, EDITTYPE_UNIVERSE, IDC_ARRAY_OFSY_EDIT, IDC_ARRAY_OFSY_SPIN, 1.0f,
       p_end,
     pb_gapx, _T("gapx"), TYPE_FLOAT, P_ANIMATABLE + P_RESET_DEFAULT, 0,
-      p_default, 0.0f, p_range, -100000.0f, 100000.0f,
+      p_default, kArrayDefaults.gapx, p_range, -100000.0f, 100000.0f,
       p_ui, TYPE_SPINNER, EDITTYPE_UNIVERSE, IDC_ARRAY_GAPX_EDIT, IDC_ARRAY_GAPX_SPIN, 1.0f,
       p_end,
     pb_gapy, _T("gapy"), TYPE_FLOAT, P_ANIMATABLE + P_RESET_DEFAULT, 0,
-      p_default, 0.0f, p_range, -100000.0f, 100000.0f,
+      p_default, kArrayDefaults.gapy, p_range, -100000.0f, 100000.0f,
       p_ui, TYPE_SPINNER, EDITTYPE_UNIVERSE, IDC_ARRAY_GAPY_EDIT, IDC_ARRAY_GAPY_SPIN, 1.0f,
       p_end,
     pb_usegap, _T("useGap"), TYPE_BOOL, P_RESET_DEFAULT, 0,
-      p_default, TRUE,
+      p_default, BOOL(kArrayDefaults.useGap),
       p_ui, TYPE_SINGLECHEKBOX, IDC_ARRAY_USEGAP,
       p_accessor, &karray_accessor,
       p_end,
     pb_human, _T("human"), TYPE_BOOL, P_RESET_DEFAULT, 0,
-      p_default, TRUE,
+      p_default, BOOL(kArrayDefaults.human),
       p_end,
     p_end);
 
@@ -132,39 +131,43 @@ void KArray::BeginEditParams(IObjParam* ip, ULONG flags, Animatable* prev) {
 
 // A count typed one digit too long asks for tens of gigabytes; building it would take the
 // host down with it. Such an array leaves the object as it is and says why on the prompt line.
-static bool ArrayFitsInMemory(const MNMesh& mesh, const ArrayParams& p) {
+static bvn::Status ArrayFitsInMemory(const MNMesh& mesh, const bvn::ArrayParams& p) {
   MEMORYSTATUSEX status{};
   status.dwLength = sizeof(status);
-  if (!GlobalMemoryStatusEx(&status)) return true;
-  const double needed = ArrayResultBytes(mesh, p.numx, p.numy);
-  if (needed <= 0.9 * double(status.ullAvailPhys)) return true;
-  wchar_t text[200];
-  std::swprintf(text, 200, L"K_Array: the array needs about %.0f MB, more than the %.0f MB of free memory; the object is left as it is.",
-                needed / 1.0e6, double(status.ullAvailPhys) / 1.0e6);
-  if (Interface* ip = GetCOREInterface()) ip->DisplayTempPrompt(text, 5000);
-  return false;
+  if (!GlobalMemoryStatusEx(&status)) return bvn::Status::Success();
+  const double needed = bvn::ArrayResultBytes(mesh, p.numx, p.numy);
+  if (needed <= 0.9 * double(status.ullAvailPhys)) return bvn::Status::Success();
+  char detail[160];
+  std::snprintf(detail, sizeof(detail), "about %.0f MB needed, %.0f MB free", needed / 1.0e6,
+                double(status.ullAvailPhys) / 1.0e6);
+  return bvn::Status::Fail(bvn::StatusCode::OutOfMemory, detail);
+}
+
+static bvn::ArrayParams ReadArrayParams(IParamBlock2* pb, TimeValue t, Interval& iv) {
+  bvn::ArrayParams p;
+  int useGap = p.useGap, human = p.human;
+  pb->GetValue(pb_numx, t, p.numx, iv);
+  pb->GetValue(pb_numy, t, p.numy, iv);
+  pb->GetValue(pb_gapx, t, p.gapx, iv);
+  pb->GetValue(pb_gapy, t, p.gapy, iv);
+  pb->GetValue(pb_ofsx, t, p.ofsx, iv);
+  pb->GetValue(pb_ofsy, t, p.ofsy, iv);
+  pb->GetValue(pb_usegap, t, useGap, iv);
+  pb->GetValue(pb_human, t, human, iv);
+  p.useGap = useGap != 0;
+  p.human = human != 0;
+  return p;
 }
 
 void KArray::ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, INode* node) {
   if (!pblock) return;
   Interval iv = FOREVER;
-  pblock->GetValue(pb_numx, t, numx, iv);
-  pblock->GetValue(pb_numy, t, numy, iv);
-  pblock->GetValue(pb_gapx, t, gapx, iv);
-  pblock->GetValue(pb_gapy, t, gapy, iv);
-  pblock->GetValue(pb_ofsx, t, ofsx, iv);
-  pblock->GetValue(pb_ofsy, t, ofsy, iv);
-  pblock->GetValue(pb_usegap, t, useGap, iv);
-  pblock->GetValue(pb_human, t, human, iv);
+  const bvn::ArrayParams p = ReadArrayParams(pblock, t, iv);
   if (!HasContext(mc)) return;
   PolyTarget target = PolyForModify(t, os);
   if (!target.poly) return;
-  ArrayParams p;
-  p.numx = numx, p.numy = numy, p.ofsx = ofsx, p.ofsy = ofsy, p.gapx = gapx, p.gapy = gapy;
-  p.useGap = useGap != 0, p.human = human != 0;
-  if (!ArrayParamsAreFinite(p))
-    ShowStatus(L"K_Array", bvn::Status::Fail(bvn::StatusCode::InvalidParameter, "not a finite number"));
-  else if (ArrayFitsInMemory(target.poly->mm, p))
-    ArrayMesh(target.poly->mm, *mc.tm, *mc.box, p);
+  bvn::Status status = ArrayFitsInMemory(target.poly->mm, p);
+  if (status) status = bvn::ArrayMesh(target.poly->mm, *mc.tm, *mc.box, p);
+  ShowStatus(L"K_Array", status);
   FinishPolyModify(target, iv);
 }

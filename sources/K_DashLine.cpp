@@ -3,7 +3,9 @@
 // number of repeats fits each spline. Knots on straight runs can be dropped afterwards.
 #include "frame/block_owner.h"
 #include "frame/class_desc.h"
+#include "frame/channels.h"
 #include "frame/edit_params.h"
+#include "frame/poly_glue.h"
 #include "engines/dash_pattern.h"
 #include "splshape.h"
 
@@ -12,18 +14,17 @@
 enum { kdashline_params };
 enum { pb_dash, pb_dashsegs, pb_space, pb_dashdot, pb_dot, pb_dotsegs, pb_optknots };
 
+static const bvn::DashLineParams kDashDefaults;
+
 class KDashLine : public BlockOwner<Modifier> {
  public:
-  float dash = 5.0f, space = 1.0f, dot = 1.0f;
-  int dashSegs = 1, dotSegs = 1, dashDot = 0, optKnots = 1;
-
   KDashLine();
   Class_ID ClassID() override { return KDASHLINE_CLASS_ID; }
   void GetClassName(MSTR& s, bool) const override { s = L"K_DashLine"; }
   const MCHAR* GetObjectName(bool) const override { return GetResString(IDS_K_DASHLINE); }
 
-  ChannelMask ChannelsUsed() override { return 0xB7; }
-  ChannelMask ChannelsChanged() override { return 0x97; }
+  ChannelMask ChannelsUsed() override { return kModifierChannelsUsed; }
+  ChannelMask ChannelsChanged() override { return kModifierChannelsChanged; }
   Interval LocalValidity(TimeValue) override { return NEVER; }
   Class_ID InputType() override { return splineShapeClassID; }
   void ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, INode* node) override;
@@ -53,32 +54,32 @@ static ParamBlockDesc2 kdashline_param_blk(
     kdashline_params, _T("params"), 0, GetKDashLineDesc(), P_AUTO_CONSTRUCT + P_AUTO_UI, 0,
     IDD_K_DASHLINE, IDS_PARAMETERS, 0, 0, nullptr,
     pb_dash, _T("dash"), TYPE_FLOAT, P_RESET_DEFAULT, 0,
-      p_default, 5.0f, p_range, 0.0f, 10000.0f,
+      p_default, kDashDefaults.dash, p_range, 0.0f, 10000.0f,
       p_ui, TYPE_SPINNER, EDITTYPE_FLOAT, IDC_DASHLINE_DASH_EDIT, IDC_DASHLINE_DASH_SPIN, 1.0f,
       p_end,
     pb_dashsegs, _T("dashSegs"), TYPE_INT, P_RESET_DEFAULT, 0,
-      p_default, 1, p_range, 1, 100,
+      p_default, kDashDefaults.dashSegs, p_range, 1, 100,
       p_ui, TYPE_SPINNER, EDITTYPE_INT, IDC_DASHLINE_DASHSEGS_EDIT, IDC_DASHLINE_DASHSEGS_SPIN, 1.0f,
       p_end,
     pb_space, _T("space"), TYPE_FLOAT, P_RESET_DEFAULT, 0,
-      p_default, 1.0f, p_range, 0.0f, 10000.0f,
+      p_default, kDashDefaults.space, p_range, 0.0f, 10000.0f,
       p_ui, TYPE_SPINNER, EDITTYPE_FLOAT, IDC_DASHLINE_SPACE_EDIT, IDC_DASHLINE_SPACE_SPIN, 1.0f,
       p_end,
     pb_dashdot, _T("dashDot"), TYPE_BOOL, P_RESET_DEFAULT, 0,
-      p_default, FALSE,
+      p_default, BOOL(kDashDefaults.dashDot),
       p_ui, TYPE_SINGLECHEKBOX, IDC_DASHLINE_DASHDOT,
       p_enable_ctrls, 2, pb_dot, pb_dotsegs,
       p_end,
     pb_dot, _T("dot"), TYPE_FLOAT, P_RESET_DEFAULT, 0,
-      p_default, 1.0f, p_range, 0.0f, 10000.0f,
+      p_default, kDashDefaults.dot, p_range, 0.0f, 10000.0f,
       p_ui, TYPE_SPINNER, EDITTYPE_FLOAT, IDC_DASHLINE_DOT_EDIT, IDC_DASHLINE_DOT_SPIN, 1.0f,
       p_end,
     pb_dotsegs, _T("dotSegs"), TYPE_INT, P_RESET_DEFAULT, 0,
-      p_default, 1, p_range, 1, 10,
+      p_default, kDashDefaults.dotSegs, p_range, 1, 10,
       p_ui, TYPE_SPINNER, EDITTYPE_INT, IDC_DASHLINE_DOTSEGS_EDIT, IDC_DASHLINE_DOTSEGS_SPIN, 1.0f,
       p_end,
     pb_optknots, _T("optKnots"), TYPE_BOOL, P_RESET_DEFAULT, 0,
-      p_default, TRUE,
+      p_default, BOOL(kDashDefaults.optKnots),
       p_ui, TYPE_SINGLECHEKBOX, IDC_DASHLINE_OPTKNOTS,
       p_end,
     p_end);
@@ -88,33 +89,21 @@ KDashLine::KDashLine() { GetKDashLineDesc()->MakeAutoParamBlocks(this); }
 void KDashLine::ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, INode* node) {
   if (!pblock) return;
   Interval iv = FOREVER;
-  pblock->GetValue(pb_dash, t, dash, iv);
-  pblock->GetValue(pb_dashsegs, t, dashSegs, iv);
-  pblock->GetValue(pb_space, t, space, iv);
+  bvn::DashLineParams p;
+  int dashDot = p.dashDot, optKnots = p.optKnots;
+  pblock->GetValue(pb_dash, t, p.dash, iv);
+  pblock->GetValue(pb_dashsegs, t, p.dashSegs, iv);
+  pblock->GetValue(pb_space, t, p.space, iv);
   pblock->GetValue(pb_dashdot, t, dashDot, iv);
-  pblock->GetValue(pb_dot, t, dot, iv);
-  pblock->GetValue(pb_dotsegs, t, dotSegs, iv);
+  pblock->GetValue(pb_dot, t, p.dot, iv);
+  pblock->GetValue(pb_dotsegs, t, p.dotSegs, iv);
   pblock->GetValue(pb_optknots, t, optKnots, iv);
-  if (dash == 0.0f || space == 0.0f || !os || !os->obj) return;
+  if (p.dash == 0.0f || p.space == 0.0f) return;
+  p.dashDot = dashDot != 0 && p.dot != 0.0f;
+  p.optKnots = optKnots != 0;
 
-  DashParams params;
-  params.dash = dash;
-  params.space = space;
-  params.dot = dot;
-  params.dashSegs = dashSegs;
-  params.dotSegs = dotSegs;
-  params.dashDot = dashDot != 0 && dot != 0.0f;
-  params.optKnots = optKnots != 0;
-
-  if (os->obj->IsSubClassOf(splineShapeClassID)) {
-    auto* spline = static_cast<SplineShape*>(os->obj);
-    spline->shape = DashedShape(spline->shape, params);
-    spline->UpdateValidity(GEOM_CHAN_NUM, iv);
-    spline->UpdateValidity(TOPO_CHAN_NUM, iv);
-  } else if (os->obj->CanConvertToType(splineShapeClassID)) {
-    auto* spline = static_cast<SplineShape*>(os->obj->ConvertToType(t, splineShapeClassID));
-    if (!spline) return;
-    spline->shape = DashedShape(spline->shape, params);
-    os->obj = spline;
-  }
+  ShapeTarget target = ShapeForModify(t, os);
+  if (!target.shape) return;
+  target.shape->shape = bvn::DashedShape(target.shape->shape, p);
+  FinishShapeModify(target, iv);
 }

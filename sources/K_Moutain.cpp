@@ -7,8 +7,10 @@
 #include <cmath>
 
 #include "bitmap.h"
+#include "engines/height_map.h"
 #include "frame/block_owner.h"
 #include "frame/class_desc.h"
+#include "frame/computed_mesh.h"
 #include "frame/ui_helpers.h"
 #include "iparamm2.h"
 #include "maxapi.h"
@@ -16,7 +18,7 @@
 #include "simpobj.h"
 #include "triobj.h"
 #include "win/process.h"
-#include "worker/run_worker.h"
+#include "worker/mesh_run.h"
 #include "worker/worker_channel.h"
 #include "worker/worker_mesh.h"
 
@@ -26,13 +28,12 @@ enum { kmoutain_params };
 enum { pb_bumpmap, pb_width, pb_length, pb_height, pb_iteration, pb_resolution, pb_mode };
 enum { kmoutain_ref_pblock, kmoutain_ref_mesh, kmoutain_num_refs };
 
+static const bvn::MountainParams kMountainDefaults;
+
 class KMoutain : public BlockOwner<SimpleObject2> {
  public:
-  PBBitmap* bumpMap = nullptr;
   // The cached mountain (a triangle-mesh object), or null while the placeholder shows.
   ReferenceTarget* triObj = nullptr;
-  float width = 0.0f, length = 0.0f, height = 10.0f;
-  int iteration = 5, resolution = 100, mode = 0;
   bool update = false;
 
   KMoutain();
@@ -63,7 +64,7 @@ class KMoutain : public BlockOwner<SimpleObject2> {
   void BuildMesh(TimeValue t) override;
   // Reads the height map and has the worker build the mountain; a run that yields
   // no triangles drops the cached result (the placeholder shows again).
-  void ComputeMountain();
+  void ComputeMountain(PBBitmap* bumpMap, const bvn::MountainParams& p);
   CreateMouseCallBack* GetCreateMouseCallBack() override;
   void InvalidateUI() override {
     if (IParamMap2* map = pblock ? pblock->GetMap() : nullptr) map->Invalidate();
@@ -151,25 +152,25 @@ static ParamBlockDesc2 kmoutain_param_blk(
       p_accessor, &kmoutain_accessor,
       p_end,
     pb_width, _T("width"), TYPE_FLOAT, P_RESET_DEFAULT, 0,
-      p_default, 0.0f, p_range, 0.0f, 100000.0f,
+      p_default, kMountainDefaults.width, p_range, 0.0f, 100000.0f,
       p_end,
     pb_length, _T("length"), TYPE_FLOAT, P_RESET_DEFAULT, 0,
-      p_default, 0.0f, p_range, 0.0f, 100000.0f,
+      p_default, kMountainDefaults.length, p_range, 0.0f, 100000.0f,
       p_end,
     pb_height, _T("height"), TYPE_FLOAT, P_RESET_DEFAULT, 0,
-      p_default, 10.0f, p_range, 0.0f, 100000.0f,
+      p_default, kMountainDefaults.height, p_range, 0.0f, 100000.0f,
       p_ui, TYPE_SPINNER, EDITTYPE_FLOAT, IDC_MOUTAIN_HEIGHT_EDIT, IDC_MOUTAIN_HEIGHT_SPIN, 1.0f,
       p_end,
     pb_iteration, _T("iteration"), TYPE_INT, P_RESET_DEFAULT, 0,
-      p_default, 5, p_range, 1, 100,
+      p_default, kMountainDefaults.iteration, p_range, 1, 100,
       p_ui, TYPE_SPINNER, EDITTYPE_INT, IDC_MOUTAIN_ITERATION_EDIT, IDC_MOUTAIN_ITERATION_SPIN, 1.0f,
       p_end,
     pb_resolution, _T("resolution"), TYPE_INT, P_RESET_DEFAULT, 0,
-      p_default, 100, p_range, 10, 1000,
+      p_default, kMountainDefaults.resolution, p_range, 10, 1000,
       p_ui, TYPE_SPINNER, EDITTYPE_INT, IDC_MOUTAIN_RESOLUTION_EDIT, IDC_MOUTAIN_RESOLUTION_SPIN, 1.0f,
       p_end,
     pb_mode, _T("mode"), TYPE_INT, P_RESET_DEFAULT, 0,
-      p_default, 0, p_range, 0, 1,
+      p_default, kMountainDefaults.mode, p_range, 0, 1,
       p_ui, TYPE_RADIO, 2, IDC_MOUTAIN_MODE_DEFAULT, IDC_MOUTAIN_MODE_QUAD,
       p_accessor, &kmoutain_accessor,
       p_end,
@@ -185,56 +186,6 @@ void KMoutain::BeginEditParams(IObjParam* ip, ULONG flags, Animatable* prev) {
 
 namespace {
 
-// The stand-in before the first result: a four-sided pyramid on the rectangle,
-// open at the bottom, its apex at half the height (rescaling lifts it to height).
-void BuildPyramid(Mesh& mesh, float w, float l, float h) {
-  mesh.setNumVerts(5);
-  mesh.setNumFaces(4);
-  mesh.setVert(0, -w / 2, l / 2, 0.0f);
-  mesh.setVert(1, w / 2, l / 2, 0.0f);
-  mesh.setVert(2, -w / 2, -l / 2, 0.0f);
-  mesh.setVert(3, w / 2, -l / 2, 0.0f);
-  mesh.setVert(4, 0.0f, 0.0f, h / 2);
-  const int corners[4][3] = {{1, 0, 4}, {3, 1, 4}, {2, 3, 4}, {0, 2, 4}};
-  for (int f = 0; f < 4; ++f) {
-    mesh.faces[static_cast<size_t>(f)].setVerts(corners[f]);
-    mesh.faces[static_cast<size_t>(f)].setEdgeVisFlags(1, 1, 1);
-  }
-}
-
-// Heights between 0 and height: z of the lowest vertex becomes 0, of the highest
-// height. A flat mesh keeps its heights.
-void RescaleHeights(Mesh& mesh, float height) {
-  if (mesh.getNumVerts() == 0) return;
-  float low = mesh.getVert(0).z, high = low;
-  for (int i = 1; i < mesh.getNumVerts(); ++i) {
-    low = std::min(low, mesh.getVert(i).z);
-    high = std::max(high, mesh.getVert(i).z);
-  }
-  if (!(low < high)) return;
-  for (int i = 0; i < mesh.getNumVerts(); ++i) {
-    float& z = mesh.getVert(i).z;
-    z = (z - low) / (high - low) * height;
-  }
-}
-
-// The brightness of each pixel times height, one row per image row from the first.
-std::vector<HeightRow> HeightRows(const Bitmap& bm, float height) {
-  std::vector<HeightRow> rows;
-  std::vector<BMM_Color_64> line(static_cast<size_t>(std::max(bm.Width(), 0)));
-  for (int y = 0; y < bm.Height(); ++y) {
-    if (!bm.GetLinearPixels(0, y, bm.Width(), line.data())) break;
-    HeightRow row;
-    row.reserve(line.size());
-    for (const BMM_Color_64& c : line) {
-      float brightness = (0.299f * c.r + 0.587f * c.g + 0.114f * c.b) / 65535.0f;
-      row.push_back(static_cast<double>(brightness * height));
-    }
-    rows.push_back(std::move(row));
-  }
-  return rows;
-}
-
 // The input section holds the heights with 1 MiB to spare, and is never smaller
 // than the whole block (row counts and the trailing numbers included).
 int MountainSectionMiB(const std::vector<HeightRow>& rows) {
@@ -244,46 +195,19 @@ int MountainSectionMiB(const std::vector<HeightRow>& rows) {
   return std::max(fromHeights, whole);
 }
 
-// Map vertex i lies at vertex i's place in the rectangle: the rectangle centred
-// on the origin covers the unit square.
-void ApplyRectangleMap(Mesh& mesh, float width, float length) {
-  mesh.setMapSupport(1, true);
-  mesh.setNumMapVerts(1, mesh.getNumVerts());
-  mesh.setNumMapFaces(1, mesh.getNumFaces());
-  UVVert* uv = mesh.mapVerts(1);
-  for (int i = 0; i < mesh.getNumVerts(); ++i) {
-    const Point3& p = mesh.getVert(i);
-    uv[i] = UVVert(p.x / width + 0.5f, p.y / length + 0.5f, 0.0f);
-  }
-  TVFace* tf = mesh.mapFaces(1);
-  for (int f = 0; f < mesh.getNumFaces(); ++f) {
-    const Face& face = mesh.faces[static_cast<size_t>(f)];
-    tf[f].setTVerts(face.v[0], face.v[1], face.v[2]);
-  }
-}
-
 }  // namespace
 
-void KMoutain::ComputeMountain() {
+void KMoutain::ComputeMountain(PBBitmap* bumpMap, const bvn::MountainParams& p) {
   Mesh result;
   if (bumpMap && bumpMap->Load() == BMMRES_SUCCESS && bumpMap->bm) {
-    std::vector<HeightRow> heights = HeightRows(*bumpMap->bm, height);
-    int outMiB = mode == 1 ? resolution / 2 : 10 * iteration;
+    std::vector<HeightRow> heights = bvn::HeightRows(*bumpMap->bm, p.height);
+    int outMiB = p.mode == 1 ? p.resolution / 2 : 10 * p.iteration;
     WorkerChannel channel(GetCurrentProcessId(), kWorkerMountain, MountainSectionMiB(heights), outMiB, true);
-    std::vector<WorkerPoint> verts;
-    std::vector<WorkerTriangle> faces;
-    if (channel.WriteMountainInput(heights, width, length, iteration, resolution, mode == 1) &&
-        RunWorker(&channel, true))
-      channel.ReadMeshBlock(kSlotMountainOutput, verts, faces);
-    if (!faces.empty() && WorkerBlockToMesh(verts, faces, mode == 1, result))
-      ApplyRectangleMap(result, width, length);
+    if (channel.WriteMountainInput(heights, p.width, p.length, p.iteration, p.resolution, p.mode == 1) &&
+        RunWorkerForMesh(channel, kSlotMountainOutput, p.mode == 1, result))
+      bvn::ApplyTopViewMap(result, p.width, p.length);
   }
-  if (result.getNumFaces() > 0) {
-    if (!triObj) ReplaceReference(kmoutain_ref_mesh, CreateNewTriObject());
-    static_cast<TriObject*>(triObj)->mesh = result;
-  } else if (triObj) {
-    ReplaceReference(kmoutain_ref_mesh, nullptr);
-  }
+  StoreComputedMesh(this, kmoutain_ref_mesh, triObj, result);
   update = false;
 }
 
@@ -291,18 +215,20 @@ void KMoutain::BuildMesh(TimeValue t) {
   ivalid = FOREVER;
   if (!pblock) return;
   Interval iv = FOREVER;
+  PBBitmap* bumpMap = nullptr;
+  bvn::MountainParams p;
   pblock->GetValue(pb_bumpmap, t, bumpMap, iv);
-  pblock->GetValue(pb_width, 0, width, iv);
-  pblock->GetValue(pb_length, 0, length, iv);
-  pblock->GetValue(pb_height, 0, height, iv);
-  pblock->GetValue(pb_iteration, 0, iteration, iv);
-  pblock->GetValue(pb_resolution, 0, resolution, iv);
-  pblock->GetValue(pb_mode, 0, mode, iv);
+  pblock->GetValue(pb_width, 0, p.width, iv);
+  pblock->GetValue(pb_length, 0, p.length, iv);
+  pblock->GetValue(pb_height, 0, p.height, iv);
+  pblock->GetValue(pb_iteration, 0, p.iteration, iv);
+  pblock->GetValue(pb_resolution, 0, p.resolution, iv);
+  pblock->GetValue(pb_mode, 0, p.mode, iv);
 
-  BuildPyramid(mesh, width, length, height);
-  if (update) ComputeMountain();
-  if (triObj) mesh = static_cast<TriObject*>(triObj)->mesh;
-  RescaleHeights(mesh, height);
+  bvn::BuildPyramid(mesh, p.width, p.length, p.height);
+  if (update) ComputeMountain(bumpMap, p);
+  if (const Mesh* cached = ComputedMesh(triObj)) mesh = *cached;
+  bvn::RescaleHeights(mesh, p.height);
   mesh.InvalidateGeomCache();
   mesh.InvalidateTopologyCache();
 }

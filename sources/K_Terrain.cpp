@@ -6,13 +6,18 @@
 // rather than the previous surface or whatever the stopped worker had written.
 #include "frame/block_owner.h"
 #include "frame/class_desc.h"
+#include "frame/channels.h"
+#include "frame/computed_mesh.h"
 #include "frame/edit_params.h"
+#include "frame/poly_glue.h"
+#include "engines/height_map.h"
+#include "engines/terrain_input.h"
 #include "iparamm2.h"
 #include "maxapi.h"
 #include "splshape.h"
 #include "triobj.h"
 #include "win/process.h"
-#include "worker/run_worker.h"
+#include "worker/mesh_run.h"
 #include "worker/worker_channel.h"
 #include "worker/worker_mesh.h"
 
@@ -22,11 +27,12 @@ enum { kterrain_params };
 enum { pb_iteration };
 enum { kterrain_ref_pblock, kterrain_ref_mesh, kterrain_num_refs };
 
+static const bvn::TerrainParams kTerrainDefaults;
+
 class KTerrain : public BlockOwner<Modifier> {
  public:
   // The cached terrain (a triangle-mesh object), or null before the first successful update.
   ReferenceTarget* triObj = nullptr;
-  int iteration = 10;
   bool update = false;
 
   KTerrain();
@@ -34,14 +40,14 @@ class KTerrain : public BlockOwner<Modifier> {
   void GetClassName(MSTR& s, bool) const override { s = L"K_Terrain"; }
   const MCHAR* GetObjectName(bool) const override { return GetResString(IDS_K_TERRAIN); }
 
-  ChannelMask ChannelsUsed() override { return 0xB7; }
-  ChannelMask ChannelsChanged() override { return 0x97; }
+  ChannelMask ChannelsUsed() override { return kModifierChannelsUsed; }
+  ChannelMask ChannelsChanged() override { return kModifierChannelsChanged; }
   Interval LocalValidity(TimeValue) override { return NEVER; }
   Class_ID InputType() override { return splineShapeClassID; }
   void ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, INode* node) override;
   // Hands the shape's points to the worker and caches the surface it returns;
   // a run that yields no triangles drops the cached result.
-  void ComputeTerrain(SplineShape* shape, TimeValue t);
+  void ComputeTerrain(SplineShape* shape, const bvn::TerrainParams& p);
 
   int NumRefs() override { return kterrain_num_refs; }
   ReferenceTarget* GetReference(int i) override {
@@ -101,7 +107,7 @@ static ParamBlockDesc2 kterrain_param_blk(
     kterrain_params, _T("params"), 0, GetKTerrainDesc(), P_AUTO_CONSTRUCT + P_AUTO_UI, kterrain_ref_pblock,
     IDD_K_TERRAIN, IDS_PARAMETERS, 0, 0, nullptr,
     pb_iteration, _T("iteration"), TYPE_INT, P_RESET_DEFAULT, 0,
-      p_default, 10, p_range, 1, 100,
+      p_default, kTerrainDefaults.iteration, p_range, 1, 100,
       p_ui, TYPE_SPINNER, EDITTYPE_INT, IDC_TERRAIN_ITERATION_EDIT, IDC_TERRAIN_ITERATION_SPIN, 1.0f,
       p_end,
     p_end);
@@ -113,80 +119,36 @@ void KTerrain::BeginEditParams(IObjParam* ip, ULONG flags, Animatable* prev) {
   if (IParamMap2* map = pblock ? pblock->GetMap() : nullptr) map->SetUserDlgProc(new KTerrainDlgProc(this));
 }
 
-namespace {
-
-// A planar map seen from above, one map vertex per vertex: the unit square
-// centred on the origin covers 0..1, and the map repeats beyond it.
-void ApplyPlanarMap(Mesh& mesh) {
-  mesh.setMapSupport(1, true);
-  mesh.setNumMapVerts(1, mesh.getNumVerts());
-  mesh.setNumMapFaces(1, mesh.getNumFaces());
-  UVVert* uv = mesh.mapVerts(1);
-  for (int i = 0; i < mesh.getNumVerts(); ++i) {
-    const Point3& p = mesh.getVert(i);
-    uv[i] = UVVert(p.x + 0.5f, p.y + 0.5f, 0.0f);
-  }
-  TVFace* tf = mesh.mapFaces(1);
-  for (int f = 0; f < mesh.getNumFaces(); ++f)
-    tf[f].setTVerts(mesh.faces[static_cast<size_t>(f)].v[0], mesh.faces[static_cast<size_t>(f)].v[1],
-                    mesh.faces[static_cast<size_t>(f)].v[2]);
-}
-
-// One terrain run of the worker. True with the surface in mesh; false when the
-// run did not happen, failed or was cancelled, or returned an unusable block.
-bool RunTerrainWorker(const std::vector<WorkerPoint>& points, int iteration, Mesh& mesh) {
-  WorkerChannel channel(GetCurrentProcessId(), kWorkerTerrain, TerrainInputMiB(points.size()), 10 * iteration,
-                        true);
-  std::vector<WorkerPoint> verts;
-  std::vector<WorkerTriangle> faces;
-  if (channel.WriteTerrainInput(points, iteration) && RunWorker(&channel, true))
-    channel.ReadMeshBlock(kSlotTerrainOutput, verts, faces);
-  if (faces.empty()) return false;
-  return WorkerBlockToMesh(verts, faces, false, mesh);
-}
-
-}  // namespace
-
-void KTerrain::ComputeTerrain(SplineShape* shape, TimeValue t) {
+void KTerrain::ComputeTerrain(SplineShape* shape, const bvn::TerrainParams& p) {
   PolyShape lines;
   shape->shape.MakePolyShape(lines, PSHAPE_BUILTIN_STEPS, FALSE);
+  const std::vector<WorkerPoint> points = bvn::ShapeContourPoints(lines);
+  WorkerChannel channel(GetCurrentProcessId(), kWorkerTerrain, TerrainInputMiB(points.size()), 10 * p.iteration, true);
   Mesh surface;
-  if (RunTerrainWorker(ShapeContourPoints(lines), iteration, surface)) {
-    ApplyPlanarMap(surface);
+  // A failed or cancelled run leaves no result: the shape passes through again.
+  if (channel.WriteTerrainInput(points, p.iteration) && RunWorkerForMesh(channel, kSlotTerrainOutput, false, surface)) {
+    bvn::ApplyTopViewMap(surface, 1.0f, 1.0f);
     surface.InvalidateGeomCache();
-    if (!triObj) ReplaceReference(kterrain_ref_mesh, CreateNewTriObject());
-    static_cast<TriObject*>(triObj)->mesh = surface;
-  } else if (triObj) {
-    // A failed or cancelled run leaves no result: the shape passes through again.
-    ReplaceReference(kterrain_ref_mesh, nullptr);
   }
+  StoreComputedMesh(this, kterrain_ref_mesh, triObj, surface);
   update = false;
 }
 
 void KTerrain::ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, INode* node) {
   if (!pblock || !os || !os->obj) return;
   Interval iv = FOREVER;
-  pblock->GetValue(pb_iteration, t, iteration, iv);
-
-  Object* obj = os->obj;
+  bvn::TerrainParams p;
+  pblock->GetValue(pb_iteration, t, p.iteration, iv);
   if (update) {
-    SplineShape* shape = nullptr;
-    Object* converted = nullptr;
-    if (obj->IsSubClassOf(splineShapeClassID)) {
-      shape = static_cast<SplineShape*>(obj);
-    } else if (obj->CanConvertToType(splineShapeClassID)) {
-      converted = obj->ConvertToType(t, splineShapeClassID);
-      shape = static_cast<SplineShape*>(converted);
-    } else {
-      return;  // not a shape: the request waits for one
-    }
-    if (shape) ComputeTerrain(shape, GetCOREInterface()->GetTime());
-    if (converted && converted != obj) converted->DeleteThis();
-  } else if (!obj->IsSubClassOf(splineShapeClassID) && !obj->CanConvertToType(splineShapeClassID)) {
+    ShapeTarget target = ShapeForModify(t, os);
+    if (!target.shape) return;  // not a shape: the request waits for one
+    ComputeTerrain(target.shape, p);
+  } else if (!IsShapeLike(os->obj)) {
     return;
   }
-  if (!triObj) return;
+  const Mesh* cached = ComputedMesh(triObj);
+  if (!cached) return;
   TriObject* out = CreateNewTriObject();
-  out->mesh = static_cast<TriObject*>(triObj)->mesh;
+  out->mesh = *cached;
   os->obj = out;
 }

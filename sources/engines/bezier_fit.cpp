@@ -5,7 +5,7 @@
 #include <array>
 #include <cmath>
 
-namespace bezier_fit {
+namespace bvn {
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -170,7 +170,7 @@ std::vector<Curve> FitRun(const std::vector<Point3>& run, int minSpan, float max
   return curves;
 }
 
-Spline3D FitSpline(const std::vector<Point3>& linePoints, bool closed, const FitParams& params) {
+Spline3D FitSpline(const std::vector<Point3>& linePoints, bool closed, const BezierParams& params) {
   std::vector<Point3> points = linePoints;
   if (closed && !points.empty()) points.push_back(points.front());
   const float maxError = MaxError(points, params.tolerance);
@@ -216,7 +216,7 @@ BezierShape PolylineShape(const PolyShape& lines) {
   return shape;
 }
 
-BezierShape FittedShape(const PolyShape& lines, const FitParams& params) {
+BezierShape FittedShape(const PolyShape& lines, const BezierParams& params) {
   BezierShape shape;
   for (int i = 0; i < lines.numLines; ++i) {
     const Spline3D s = FitSpline(LinePoints(lines.lines[i]), lines.lines[i].IsClosed(), params);
@@ -229,4 +229,4 @@ BezierShape FittedShape(const PolyShape& lines, const FitParams& params) {
   return shape;
 }
 
-}  // namespace bezier_fit
+}  // namespace bvn

@@ -7,14 +7,14 @@
 #include "beziershape.h"
 #include "polyshp.h"
 
-namespace bezier_fit {
+namespace bvn {
 
 // A cubic Bezier segment: start, start handle, end handle, end.
 struct Curve {
   Point3 p0, p1, p2, p3;
 };
 
-struct FitParams {
+struct BezierParams {
   // maxError = diagonal of the line's bounding box times tolerance; 0 (or less)
   // stops every run at minSpan intervals.
   float tolerance = 0.01f;
@@ -33,7 +33,7 @@ std::vector<Curve> FitRun(const std::vector<Point3>& run, int minSpan, float max
 
 // The fitted spline of one line (a closed line closes the spline). Knots are
 // Bezier where the handles are opposite, Bezier corner otherwise.
-Spline3D FitSpline(const std::vector<Point3>& points, bool closed, const FitParams& params);
+Spline3D FitSpline(const std::vector<Point3>& points, bool closed, const BezierParams& params);
 
 // One corner knot per point.
 Spline3D PolylineSpline(const std::vector<Point3>& points, bool closed);
@@ -41,6 +41,6 @@ Spline3D PolylineSpline(const std::vector<Point3>& points, bool closed);
 // Whole shapes: one spline per line of lines, steps 0 for polylines and 6 for
 // fitted Bezier shapes, adaptive off.
 BezierShape PolylineShape(const PolyShape& lines);
-BezierShape FittedShape(const PolyShape& lines, const FitParams& params);
+BezierShape FittedShape(const PolyShape& lines, const BezierParams& params);
 
-}  // namespace bezier_fit
+}  // namespace bvn

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <vector>
 
+namespace bvn {
+
 namespace {
 
 enum class CornerRule {
@@ -78,7 +80,7 @@ struct Repeat {
 
 // period: the repeat's length; tail: what follows the last dash of an open
 // spline in a full repeat (it is dropped there, so the pattern is stretched).
-Repeat FitRepeat(const DashParams& p, double length, bool closed, double period, double tail,
+Repeat FitRepeat(const DashLineParams& p, double length, bool closed, double period, double tail,
                  double count) {
   Repeat r;
   if (!(count >= 1.0)) return r;
@@ -95,7 +97,7 @@ Repeat FitRepeat(const DashParams& p, double length, bool closed, double period,
 
 // Adds the dashes of src to out, or src itself when its pattern is too fine;
 // true when it dashed (what it added may then be cleaned up).
-bool DashSpline(BezierShape& out, const Spline3D& src, const DashParams& p) {
+bool DashSpline(BezierShape& out, const Spline3D& src, const DashLineParams& p) {
   const double length = src.SplineLength();
   const bool closed = src.Closed() != 0;
   const double period = p.dashDot ? p.dash + 2.0 * p.space + p.dot : p.dash + p.space;
@@ -132,9 +134,9 @@ void RemoveStraightKnots(Spline3D& spline) {
   }
 }
 
-BezierShape DashedShape(const BezierShape& shape, const DashParams& params) {
+BezierShape DashedShape(const BezierShape& shape, const DashLineParams& params) {
   if (!(params.dash > 0.0f) || !(params.space > 0.0f)) return shape;
-  DashParams p = params;
+  DashLineParams p = params;
   if (!(p.dot > 0.0f)) p.dashDot = false;
   if (p.dashSegs < 1) p.dashSegs = 1;
   if (p.dotSegs < 1) p.dotSegs = 1;
@@ -151,3 +153,5 @@ BezierShape DashedShape(const BezierShape& shape, const DashParams& params) {
   out.UpdateSels();
   return out;
 }
+
+}  // namespace bvn

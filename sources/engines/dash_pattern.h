@@ -5,7 +5,10 @@
 #pragma once
 #include "beziershape.h"
 
-struct DashParams {
+namespace bvn {
+
+// K_DashLine's parameters; the member initialisers are the parameter block's defaults.
+struct DashLineParams {
   float dash = 5.0f;   // dash length, system units
   float space = 1.0f;  // gap between dash and dot (or dash and dash)
   float dot = 1.0f;    // dot length in dash-dot mode
@@ -22,7 +25,7 @@ struct DashParams {
 //  - a spline whose repeat count rounds to 0, or of zero length: no dashes for it;
 //  - a spline whose dashes would need more than kMaxDashKnotsPerSpline knots:
 //    kept as it is.
-BezierShape DashedShape(const BezierShape& shape, const DashParams& params);
+BezierShape DashedShape(const BezierShape& shape, const DashLineParams& params);
 
 // Above this the pattern is too fine for the spline to be worth dashing (the
 // host would spend minutes and gigabytes building millions of splines).
@@ -31,3 +34,5 @@ constexpr double kMaxDashKnotsPerSpline = 4.0e6;
 // Removes knots k (1 .. count-2, from the end down) that lie on the straight
 // line between their current neighbours.
 void RemoveStraightKnots(Spline3D& spline);
+
+}  // namespace bvn

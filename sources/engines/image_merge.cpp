@@ -119,7 +119,7 @@ BitmapPtr LoadOne(const std::wstring& file, std::string* error) {
 std::vector<BitmapPtr> LoadAll(const std::vector<std::wstring>& files, std::string* error) {
   std::vector<BitmapPtr> bitmaps(files.size());
   std::vector<std::string> errors(files.size());
-  bvn::ForBands(static_cast<int>(files.size()), [&](int begin, int end) {
+  ForBands(static_cast<int>(files.size()), [&](int begin, int end) {
     for (int i = begin; i < end; ++i) bitmaps[i] = LoadOne(files[i], &errors[i]);
   });
   for (size_t i = 0; i < files.size(); ++i) {
@@ -191,7 +191,7 @@ Bitmap* MergeBitmaps(const std::vector<const Bitmap*>& images, const MergeOption
   for (int i = 0; i < n; ++i) {
     const Bitmap& bm = *images[i];
     const int lines = vertical ? stripLength[i] : bm.Height();
-    bvn::ForBands(lines, [&](int begin, int end) {
+    ForBands(lines, [&](int begin, int end) {
       std::vector<BMM_Color_64> line(static_cast<size_t>(vertical ? bm.Width() : stripLength[i]));
       for (int l = begin; l < end; ++l) {
         if (vertical) {
@@ -209,9 +209,9 @@ Bitmap* MergeBitmaps(const std::vector<const Bitmap*>& images, const MergeOption
 
 namespace {
 
-MergeResult MergeAndWrite(const std::vector<std::wstring>& inputs, const std::wstring& output,
+Status MergeAndWrite(const std::vector<std::wstring>& inputs, const std::wstring& output,
                           const MergeOptions& options) {
-  auto fail = [](std::string text) { return MergeResult{false, std::move(text)}; };
+  auto fail = [](std::string text) { return Status::Fail(StatusCode::Failed, std::move(text)); };
   if (inputs.empty()) return fail("no input images");
   if (options.joint < 0) return fail("joint: " + std::to_string(options.joint) + " is negative");
 
@@ -266,14 +266,14 @@ MergeResult MergeAndWrite(const std::vector<std::wstring>& inputs, const std::ws
 
 // Loading and joining run on several threads; what any of them throws has been
 // handed back to this one, and ends here as a failure: nothing was written yet.
-MergeResult MergeImageFiles(const std::vector<std::wstring>& inputs, const std::wstring& output,
+Status MergeImageFiles(const std::vector<std::wstring>& inputs, const std::wstring& output,
                             const MergeOptions& options) {
   try {
     return MergeAndWrite(inputs, output, options);
   } catch (const std::bad_alloc&) {
-    return MergeResult{false, "out of memory"};
+    return Status::Fail(StatusCode::OutOfMemory, "out of memory");
   } catch (const std::exception& e) {
-    return MergeResult{false, e.what()};
+    return Status::Fail(StatusCode::Failed, e.what());
   }
 }
 

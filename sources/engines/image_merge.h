@@ -9,6 +9,8 @@
 #include <bitmap.h>
 
 #include <cstdint>
+#include "engines/status.h"
+
 #include <string>
 #include <vector>
 
@@ -24,10 +26,6 @@ struct MergeOptions {
   int outHeight = 0;
 };
 
-struct MergeResult {
-  bool ok = true;
-  std::string error;  // names the file or the value at fault
-};
 
 // Pixels image i of n loses along the joining direction (up to twice the joint).
 int64_t JointShrink(int i, int n, int joint, JointMode mode);
@@ -45,7 +43,7 @@ Bitmap* MergeBitmaps(const std::vector<const Bitmap*>& images, const MergeOption
 
 // Loads the files, joins them, resamples to the requested size and writes `output`
 // (format from its extension). Nothing is written unless every step before succeeded.
-MergeResult MergeImageFiles(const std::vector<std::wstring>& inputs, const std::wstring& output,
+Status MergeImageFiles(const std::vector<std::wstring>& inputs, const std::wstring& output,
                             const MergeOptions& options);
 
 }  // namespace bvn

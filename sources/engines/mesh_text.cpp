@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-namespace mesh_text {
+namespace bvn {
 namespace {
 
 // ---- writing ----
@@ -460,4 +460,4 @@ bool ReadShapeText(std::string_view text, float mm, BezierShape& out, std::strin
   }
 }
 
-}  // namespace mesh_text
+}  // namespace bvn

@@ -23,7 +23,7 @@
 #include "matrix3.h"
 #include "mesh.h"
 
-namespace mesh_text {
+namespace bvn {
 
 // "#(" + items joined with "," + ")".
 std::string ToArrayString(const std::vector<std::string>& items);
@@ -48,4 +48,4 @@ bool ReadMeshText(std::string_view text, float mm, Mesh& out, std::string& error
 // The shape's splines are replaced; steps and flags stay.
 bool ReadShapeText(std::string_view text, float mm, BezierShape& out, std::string& error);
 
-}  // namespace mesh_text
+}  // namespace bvn

@@ -6,6 +6,7 @@
 #include "engines/context_extent.h"
 #include "engines/mesh_flags.h"
 
+namespace bvn {
 namespace {
 
 // Every cut walks the whole mesh, so a cut that meets nothing (past the mesh,
@@ -57,7 +58,8 @@ void DissolveTwoEdgeVertices(MNMesh& mesh) {
 
 }  // namespace
 
-void SliceGrid(MNMesh& mesh, const Matrix3& tm, const Box3& box, SliceGridParams p) {
+Status SliceGrid(MNMesh& mesh, const Matrix3& tm, const Box3& box, const SliceParams& p) {
+  if (p.segx < 1 || p.segy < 1 || p.segz < 1) return Status::Fail(StatusCode::InvalidParameter, "segments below 1");
   ContextExtent ext = MeasureContext(tm, box);
   Point3 size = ext.Size();
   mesh.CollapseDeadStructs();
@@ -70,4 +72,7 @@ void SliceGrid(MNMesh& mesh, const Matrix3& tm, const Box3& box, SliceGridParams
   DissolveTwoEdgeVertices(mesh);
   mesh.CollapseDeadStructs();
   ClearMeshSelection(mesh);
+  return Status::Success();
 }
+
+}  // namespace bvn

@@ -2,9 +2,13 @@
 #pragma once
 #include "box3.h"
 #include "matrix3.h"
+#include "engines/status.h"
 #include "mnmesh.h"
 
-struct SliceGridParams {
+namespace bvn {
+
+// K_Slice's parameters; the member initialisers are the parameter block's defaults.
+struct SliceParams {
   int segx = 5, segy = 1, segz = 1;  // slabs along the context's X, Y and Z (>= 1)
 };
 
@@ -13,5 +17,8 @@ struct SliceGridParams {
 // vertices made by the cuts that keep only two edges are dissolved. Input vertices keep
 // the MN_USER flag. Cost: each cut that meets the mesh walks all of its vertices and
 // edges once (as the mesh is then) plus the faces it crosses; cuts that meet nothing
-// (outside the mesh, or along an axis where the mesh is flat) are skipped.
-void SliceGrid(MNMesh& mesh, const Matrix3& tm, const Box3& box, SliceGridParams p);
+// (outside the mesh, or along an axis where the mesh is flat) are skipped. A count below
+// 1 is InvalidParameter and leaves the mesh as it is.
+Status SliceGrid(MNMesh& mesh, const Matrix3& tm, const Box3& box, const SliceParams& p);
+
+}  // namespace bvn

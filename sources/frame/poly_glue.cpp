@@ -21,3 +21,30 @@ void FinishPolyModify(const PolyTarget& target, Interval iv) {
   target.poly->UpdateValidity(GEOM_CHAN_NUM, iv);
   target.poly->UpdateValidity(TOPO_CHAN_NUM, iv);
 }
+
+bool IsShapeLike(const Object* obj) {
+  auto* o = const_cast<Object*>(obj);
+  return o && (o->IsSubClassOf(splineShapeClassID) || o->CanConvertToType(splineShapeClassID));
+}
+
+ShapeTarget ShapeForModify(TimeValue t, ObjectState* os) {
+  ShapeTarget target;
+  if (!os || !os->obj) return target;
+  if (os->obj->IsSubClassOf(splineShapeClassID)) {
+    target.shape = static_cast<SplineShape*>(os->obj);
+    return target;
+  }
+  if (!os->obj->CanConvertToType(splineShapeClassID)) return target;
+  auto* shape = static_cast<SplineShape*>(os->obj->ConvertToType(t, splineShapeClassID));
+  if (!shape) return target;
+  target.shape = shape;
+  target.converted = shape != os->obj;
+  os->obj = shape;
+  return target;
+}
+
+void FinishShapeModify(const ShapeTarget& target, Interval iv) {
+  if (!target.shape || target.converted) return;
+  target.shape->UpdateValidity(GEOM_CHAN_NUM, iv);
+  target.shape->UpdateValidity(TOPO_CHAN_NUM, iv);
+}

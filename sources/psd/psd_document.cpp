@@ -7,6 +7,8 @@
 #include <functional>
 #include <thread>
 
+namespace bvn {
+
 namespace {
 
 // Planar samples of one layer in the document's sample type.
@@ -26,7 +28,7 @@ LayerPlanes<T> SplitChannels(const Bitmap& bitmap, ToSample toSample) {
   const size_t w = static_cast<size_t>(bitmap.Width());
   LayerPlanes<T> out;
   for (auto& p : out.planes) p.resize(w * static_cast<size_t>(bitmap.Height()));
-  bvn::ForBands(bitmap.Height(), [&](int y0, int y1) {
+  ForBands(bitmap.Height(), [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y) {
       const BMM_Color_64* row = bitmap.Row(y);
       const size_t base = static_cast<size_t>(y) * w;
@@ -46,12 +48,12 @@ LayerPlanes<T> SplitChannels(const Bitmap& bitmap, ToSample toSample) {
 uint32_t PsdBitsOfBitmap(const Bitmap& bitmap) { return static_cast<uint32_t>(BitsOfType(bitmap.Type())); }
 
 // The system code page of this host is UTF-8.
-std::string PsdDocument::CodePageName(const std::wstring& name) { return bvn::WideToUtf8(name); }
+std::string PsdDocument::CodePageName(const std::wstring& name) { return WideToUtf8(name); }
 
 std::u16string PsdDocument::Utf16Name(const std::wstring& name) {
   std::u16string out;
   for (wchar_t wc : name) {
-    const uint32_t c = bvn::ValidCodePoint(wc);
+    const uint32_t c = ValidCodePoint(wc);
     if (c < 0x10000) {
       out += static_cast<char16_t>(c);
     } else {
@@ -101,7 +103,7 @@ template <typename T>
 void PsdDocument::CompositeOver(const std::array<std::vector<T>, 4>& planes, int w, int h, float alphaMax) {
   const int cw = std::min<int64_t>(w, width_);
   const int ch = std::min<int64_t>(h, height_);
-  bvn::ForBands(ch, [&](int y0, int y1) {
+  ForBands(ch, [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y) {
       const size_t src = static_cast<size_t>(y) * static_cast<size_t>(w);
       const size_t dst = static_cast<size_t>(y) * width_;
@@ -121,14 +123,16 @@ psd::Status PsdDocument::Write() {
     psd::Status st = document_.SetComposite({std::as_bytes(std::span<const uint16_t>(composite_[0])),
                                              std::as_bytes(std::span<const uint16_t>(composite_[1])),
                                              std::as_bytes(std::span<const uint16_t>(composite_[2]))});
-    if (!st.ok) return st;
+    if (!st) return st;
   } else if (bits_ == 8) {
     std::array<std::vector<uint8_t>, 3> narrow;
     for (size_t c = 0; c < 3; ++c) narrow[c].assign(composite_[c].begin(), composite_[c].end());
     psd::Status st = document_.SetComposite({std::as_bytes(std::span<const uint8_t>(narrow[0])),
                                              std::as_bytes(std::span<const uint8_t>(narrow[1])),
                                              std::as_bytes(std::span<const uint8_t>(narrow[2]))});
-    if (!st.ok) return st;
+    if (!st) return st;
   }
   return document_.Write(std::filesystem::path(CodePageName(fileName_)));
 }
+
+}  // namespace bvn

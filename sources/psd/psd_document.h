@@ -12,6 +12,8 @@
 
 #include "psd/psd_writer.h"
 
+namespace bvn {
+
 class PsdDocument {
  public:
   // bits: 8, 16 or 32 per channel; the canvas is width × height.
@@ -40,3 +42,5 @@ class PsdDocument {
 
 // Bits per channel of a host bitmap for the document: 8, 16 or 32.
 uint32_t PsdBitsOfBitmap(const Bitmap& bitmap);
+
+}  // namespace bvn

@@ -16,7 +16,7 @@
 #include <system_error>
 #include <thread>
 
-namespace psd {
+namespace bvn::psd {
 namespace {
 
 constexpr uint16_t kColourModeRgb = 3;
@@ -249,40 +249,39 @@ bool IsSupportedDepth(int bits) { return bits == 8 || bits == 16 || bits == 32; 
 
 Document::Document(uint32_t width, uint32_t height, int bits, int zipLevel)
     : width_(width), height_(height), bits_(bits), zipLevel_(std::clamp(zipLevel, 0, 9)),
-      // The format caps PSD documents at 30000 pixels a side.
-      valid_(width > 0 && height > 0 && width <= 30000 && height <= 30000 && IsSupportedDepth(bits)) {}
+      valid_(width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide && IsSupportedDepth(bits)) {}
 
 void Document::AddXmpProperty(std::string name, std::string value) {
   xmp_.emplace_back(std::move(name), std::move(value));
 }
 
 Status Document::AddLayer(const LayerInput& layer) {
-  if (!valid_) return Status::Failure("AddLayer", "invalid document size or depth");
+  if (!valid_) return Failure("AddLayer", "invalid document size or depth");
   const LayerBounds& b = layer.bounds;
-  if (b.Width() <= 0 || b.Height() <= 0 || b.Width() > 30000 || b.Height() > 30000) {
-    return Status::Failure("AddLayer", "layer bounds out of range");
+  if (b.Width() <= 0 || b.Height() <= 0 || b.Width() > kMaxSide || b.Height() > kMaxSide) {
+    return Failure("AddLayer", "layer bounds out of range");
   }
   const size_t expected = static_cast<size_t>(b.Width() * b.Height()) * static_cast<size_t>(bits_ / 8);
   for (const auto& plane : layer.planes) {
-    if (plane.size() != expected) return Status::Failure("AddLayer", "channel plane size does not match the bounds");
+    if (plane.size() != expected) return Failure("AddLayer", "channel plane size does not match the bounds");
   }
   try {
     CompressedLayer out{layer.codePageName, layer.unicodeName, b, CompressChannels(layer.planes, bits_ / 8, zipLevel_)};
     for (const auto& c : out.channels) {
-      if (c.empty()) return Status::Failure("AddLayer", "zlib compression failed");
+      if (c.empty()) return Failure("AddLayer", "zlib compression failed");
     }
     layers_.push_back(std::move(out));
   } catch (const std::bad_alloc&) {
-    return Status::Failure("AddLayer", "out of memory while compressing the channels");
+    return Failure("AddLayer", "out of memory while compressing the channels");
   }
   return {};
 }
 
 Status Document::SetComposite(const std::array<std::span<const std::byte>, 3>& planes) {
-  if (!valid_) return Status::Failure("SetComposite", "invalid document size or depth");
+  if (!valid_) return Failure("SetComposite", "invalid document size or depth");
   const size_t expected = size_t{width_} * height_ * static_cast<size_t>(bits_ / 8);
   for (size_t c = 0; c < 3; ++c) {
-    if (planes[c].size() != expected) return Status::Failure("SetComposite", "plane size does not match the canvas");
+    if (planes[c].size() != expected) return Failure("SetComposite", "plane size does not match the canvas");
   }
   for (size_t c = 0; c < 3; ++c) composite_[c] = ToBigEndian(planes[c], bits_ / 8);
   return {};
@@ -357,7 +356,7 @@ class Sections {
     const size_t padded = PaddedTo(layerInfoSize, 4);
     const bool deep = doc_.bits_ != 8;
     const uint64_t sectionSize = deep ? 4 + 4 + 12 + padded : 4 + padded + 4;
-    if (sectionSize > UINT32_MAX) return Status::Failure(section, "layer data exceeds the 4 GB a PSD file can hold");
+    if (sectionSize > UINT32_MAX) return Failure(section, "layer data exceeds the 4 GB a PSD file can hold");
 
     BigEndianBuffer head;
     head.U32(static_cast<uint32_t>(sectionSize));
@@ -370,13 +369,13 @@ class Sections {
     head.U32(static_cast<uint32_t>(padded));
     head.I16(static_cast<int16_t>(doc_.layers_.size()));
     for (const auto& r : records) head.Bytes(r);
-    if (!file_.Write(head)) return Status::Failure(section, "cannot write the layer records");
+    if (!file_.Write(head)) return Failure(section, "cannot write the layer records");
 
     for (const auto& layer : doc_.layers_) {
       for (const auto& c : layer.channels) {
         BigEndianBuffer code;
         code.U16(kCompressionZip);
-        if (!file_.Write(code) || !file_.Write(c)) return Status::Failure(section, "cannot write channel data");
+        if (!file_.Write(code) || !file_.Write(c)) return Failure(section, "cannot write channel data");
       }
     }
     BigEndianBuffer tail;
@@ -390,18 +389,18 @@ class Sections {
     const char* section = "WriteImageData";
     BigEndianBuffer b;
     b.U16(kCompressionRaw);
-    if (!file_.Write(b)) return Status::Failure(section, "cannot write the compression code");
+    if (!file_.Write(b)) return Failure(section, "cannot write the compression code");
     const uint64_t planeBytes = uint64_t{doc_.width_} * doc_.height_ * static_cast<uint64_t>(doc_.bits_ / 8);
     for (const auto& plane : doc_.composite_) {
       const bool ok = plane.empty() ? file_.WriteZeros(planeBytes) : file_.Write(plane);
-      if (!ok) return Status::Failure(section, "cannot write the merged image");
+      if (!ok) return Failure(section, "cannot write the merged image");
     }
     return {};
   }
 
  private:
   Status Put(const char* section, const BigEndianBuffer& b) {
-    if (!file_.Write(b)) return Status::Failure(section, "cannot write " + std::to_string(b.Size()) + " bytes");
+    if (!file_.Write(b)) return Failure(section, "cannot write " + std::to_string(b.Size()) + " bytes");
     return {};
   }
 
@@ -465,18 +464,18 @@ class Sections {
 };
 
 Status Document::Write(const std::filesystem::path& path) const {
-  if (!valid_) return Status::Failure("Write", "invalid document size or depth");
+  if (!valid_) return Failure("Write", "invalid document size or depth");
   NativeFile file(path);
-  if (!file.IsOpen()) return Status::Failure("Write", "cannot create \"" + path.string() + "\"");
+  if (!file.IsOpen()) return Failure("Write", "cannot create \"" + path.string() + "\"", StatusCode::FileError);
   Sections s(*this, file);
   for (Status (Sections::*step)() : {&Sections::WriteHeader, &Sections::WriteColourModeData,
                                      &Sections::WriteImageResources, &Sections::WriteLayerAndMaskInfo,
                                      &Sections::WriteImageData}) {
     Status st = (s.*step)();
-    if (!st.ok) return st;
+    if (!st) return st;
   }
-  if (!file.Commit()) return Status::Failure("Write", "cannot close \"" + path.string() + "\"");
+  if (!file.Commit()) return Failure("Write", "cannot close \"" + path.string() + "\"", StatusCode::FileError);
   return {};
 }
 
-}  // namespace psd
+}  // namespace bvn::psd

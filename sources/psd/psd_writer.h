@@ -13,19 +13,23 @@
 #include <string>
 #include <vector>
 
-namespace psd {
+#include "engines/status.h"
+
+namespace bvn::psd {
 
 // Bits per channel a document can hold: 8 (uint8_t samples), 16 (uint16_t) or 32 (float).
 bool IsSupportedDepth(int bits);
 
-// Outcome of writing: on failure `section` names the part of the file that failed.
-struct Status {
-  bool ok = true;
-  std::string section;
-  std::string message;
-  static Status Failure(std::string section, std::string message) { return {false, std::move(section), std::move(message)}; }
-  std::string Text() const { return ok ? "ok" : section + ": " + message; }
-};
+// The format caps documents, and each layer, at this many pixels a side.
+constexpr int64_t kMaxSide = 30000;
+
+// Failures name the part of the file or the call that failed in the status's detail.
+using bvn::Status;
+using bvn::StatusCode;
+inline Status Failure(const std::string& section, const std::string& message,
+                      StatusCode code = StatusCode::Failed) {
+  return Status::Fail(code, section + ": " + message);
+}
 
 struct LayerBounds {
   int32_t left = 0, top = 0, right = 0, bottom = 0;
@@ -85,4 +89,4 @@ class Document {
   std::array<std::vector<uint8_t>, 3> composite_;  // already big-endian
 };
 
-}  // namespace psd
+}  // namespace bvn::psd

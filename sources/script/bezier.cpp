@@ -17,7 +17,7 @@ Primitive bezier_pf(_M("bezier"), _M("bvn"), bezier_cf);
 Value* bezier_cf(Value** arg_list, int count) {
   check_arg_count(bvn.bezier, 2, count);
   INode* node = arg_list[0]->to_node();
-  bezier_fit::FitParams params;
+  bvn::BezierParams params;
   params.tolerance = arg_list[1]->to_float();
 
   const TimeValue t = GetCOREInterface()->GetTime();
@@ -28,7 +28,7 @@ Value* bezier_cf(Value** arg_list, int count) {
   source->shape.MakePolyShape(lines, PSHAPE_BUILTIN_STEPS, FALSE);
 
   auto* result = new SplineShape();
-  result->shape = bezier_fit::FittedShape(lines, params);
+  result->shape = bvn::FittedShape(lines, params);
   geometry_script::ReplaceNodeObject(node, result, t);
   return &true_value;
 }

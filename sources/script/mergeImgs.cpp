@@ -53,7 +53,7 @@ Value* mergeImgs_cf(Value** arg_list, int count) {
   options.mode = JointModeOf(key_arg_or_default(jointMode, Name::intern(_M("normal"))));
   ReadOutSize(key_arg_or_default(outSize, new Point2Value(0.0f, 0.0f)), options);
 
-  const bvn::MergeResult result = bvn::MergeImageFiles(inputs, output, options);
-  if (!result.ok) throw RuntimeError(_M("bvn.mergeImgs: "), utf8_to_wide(result.error).c_str());
+  const bvn::Status result = bvn::MergeImageFiles(inputs, output, options);
+  if (!result) throw RuntimeError(_M("bvn.mergeImgs: "), utf8_to_wide(result.detail).c_str());
   return &ok;
 }

@@ -26,20 +26,20 @@ struct LayerSource {
 // failure on the way (memory running out in any of its threads included) leaves
 // no file behind and reaches the script as a runtime error.
 void WriteDocument(const std::wstring& file, const std::vector<LayerSource>& layers, uint32_t bits) {
-  psd::Status st;
+  bvn::Status st;
   try {
-    PsdDocument document(file, static_cast<uint32_t>(layers[0].bitmap->Width()),
+    bvn::PsdDocument document(file, static_cast<uint32_t>(layers[0].bitmap->Width()),
                          static_cast<uint32_t>(layers[0].bitmap->Height()), bits);
     for (const LayerSource& layer : layers) {
       st = document.AddLayer(*layer.bitmap, layer.name);
-      if (!st.ok) throw RuntimeError(_M("bvn.mergePsd: "), Utf8ToWide(st.Text().c_str()).c_str());
+      if (!st) throw RuntimeError(_M("bvn.mergePsd: "), Utf8ToWide(st.detail.c_str()).c_str());
     }
     st = document.Write();
   } catch (const std::bad_alloc&) {
     throw RuntimeError(_M("bvn.mergePsd: out of memory; nothing was written"));
   }
-  if (!st.ok) {
-    throw RuntimeError(_M("bvn.mergePsd: cannot write "), (L"\"" + file + L"\": " + Utf8ToWide(st.Text().c_str())).c_str());
+  if (!st) {
+    throw RuntimeError(_M("bvn.mergePsd: cannot write "), (L"\"" + file + L"\": " + Utf8ToWide(st.detail.c_str())).c_str());
   }
 }
 
@@ -61,7 +61,7 @@ Value* mergePsd_cf(Value** arg_list, int count) {
     if (!is_bitmap(element)) throw TypeError(_M("bvn.mergePsd"), element, &MAXBitMap_class);
     Bitmap* bm = element->to_bitmap();
     if (!bm) throw RuntimeError(_M("bvn.mergePsd: bitmap has no image: "), element);
-    bits = std::max(bits, PsdBitsOfBitmap(*bm));
+    bits = std::max(bits, bvn::PsdBitsOfBitmap(*bm));
     layers.push_back({bm, i < names->size ? std::wstring(names->data[i]->to_string()) : std::wstring(_M("Layer"))});
   }
 

@@ -25,5 +25,5 @@ Value* mesh2str_cf(Value** arg_list, int count) {
   TriObject* tri = geometry_script::EvalTriObject(node, t, converted);
   if (!tri) return &undefined;
   const Matrix3 tm = geometry_script::WriteTransform(node, t);
-  return geometry_script::AnsiStringValue(mesh_text::WriteMeshText(tri->mesh, tm, mm, writeMaps));
+  return geometry_script::AnsiStringValue(bvn::WriteMeshText(tri->mesh, tm, mm, writeMaps));
 }

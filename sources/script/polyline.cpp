@@ -27,7 +27,7 @@ Value* polyline_cf(Value** arg_list, int count) {
   source->shape.MakePolyShape(lines, PSHAPE_BUILTIN_STEPS, FALSE);
 
   auto* result = new SplineShape();
-  result->shape = bezier_fit::PolylineShape(lines);
+  result->shape = bvn::PolylineShape(lines);
   geometry_script::ReplaceNodeObject(node, result, t);
   return &true_value;
 }

@@ -24,5 +24,5 @@ Value* spl2str_cf(Value** arg_list, int count) {
   if (!spline) return &undefined;
   const Matrix3 tm = geometry_script::WriteTransform(node, t);
   const BezierShape& shape = spline->shape;
-  return geometry_script::AnsiStringValue(mesh_text::WriteShapeText(shape, shape.steps, tm, mm));
+  return geometry_script::AnsiStringValue(bvn::WriteShapeText(shape, shape.steps, tm, mm));
 }

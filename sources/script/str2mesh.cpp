@@ -20,7 +20,7 @@ Value* str2mesh_cf(Value** arg_list, int count) {
 
   Mesh mesh;
   std::string error;
-  if (!mesh_text::ReadMeshText(text, mm, mesh, error))
+  if (!bvn::ReadMeshText(text, mm, mesh, error))
     // The message quotes the script text, which crossed the boundary in the system code page.
     throw RuntimeError(_M("bvn.str2mesh: "), geometry_script::FromAnsi(error).c_str());
   TriObject* obj = CreateNewTriObject();

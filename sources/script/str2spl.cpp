@@ -20,7 +20,7 @@ Value* str2spl_cf(Value** arg_list, int count) {
 
   BezierShape shape;
   std::string error;
-  if (!mesh_text::ReadShapeText(text, mm, shape, error))
+  if (!bvn::ReadShapeText(text, mm, shape, error))
     // The message quotes the script text, which crossed the boundary in the system code page.
     throw RuntimeError(_M("bvn.str2spl: "), geometry_script::FromAnsi(error).c_str());
   auto* obj = new SplineShape();

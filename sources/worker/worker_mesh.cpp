@@ -28,18 +28,6 @@ int BoundingInputMiB(size_t numVerts, size_t numFaces) {
   return MiBWithSpare(static_cast<double>(MeshBlockBytes(numVerts, numFaces)));
 }
 
-std::vector<WorkerPoint> ShapeContourPoints(const PolyShape& shape) {
-  std::vector<WorkerPoint> points;
-  for (int li = 0; li < shape.numLines; ++li) {
-    const PolyLine& line = shape.lines[li];
-    for (int pi = 0; pi < line.numPts; ++pi) {
-      const Point3& p = line.pts[pi].p;
-      points.push_back({p.x, p.y, p.z});
-    }
-  }
-  return points;
-}
-
 void MeshToWorkerBlock(const Mesh& mesh, std::vector<WorkerPoint>& verts,
                        std::vector<WorkerTriangle>& tris) {
   verts.resize(static_cast<size_t>(mesh.getNumVerts()));

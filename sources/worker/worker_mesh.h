@@ -15,9 +15,6 @@ int TerrainInputMiB(size_t numPoints);
 int MountainInputMiB(size_t rows, size_t samplesPerRow);
 int BoundingInputMiB(size_t numVerts, size_t numFaces);
 
-// Every point of every line of the shape, line after line, as doubles.
-std::vector<WorkerPoint> ShapeContourPoints(const PolyShape& shape);
-
 // The mesh's vertices and triangles as the worker reads them.
 void MeshToWorkerBlock(const Mesh& mesh, std::vector<WorkerPoint>& verts,
                        std::vector<WorkerTriangle>& tris);

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "engines/terrain_input.h"
 #include "worker/worker_mesh.h"
 
 namespace {
@@ -83,7 +84,7 @@ TEST(WorkerMesh, ShapePointsLineAfterLine) {
   shape.lines[0].pts[1].p = Point3(1, 0, 1);
   shape.lines[1].SetNumPts(1);
   shape.lines[1].pts[0].p = Point3(5, 5, 2);
-  std::vector<WorkerPoint> points = ShapeContourPoints(shape);
+  std::vector<WorkerPoint> points = bvn::ShapeContourPoints(shape);
   ASSERT_EQ(points.size(), 3u);
   EXPECT_EQ(points[2].x, 5.0);
   EXPECT_EQ(points[2].z, 2.0);

@@ -1,12 +1,16 @@
 // The fractional array and the slice grid on small boxes with known answers.
 #include <gtest/gtest.h>
 
+#include "support/plugin_classes.h"
+
 #include <cmath>
 #include <set>
 
 #include "engines/array.h"
 #include "engines/slice_grid.h"
 #include "hostprims.h"
+
+using namespace bvn;
 
 namespace {
 
@@ -231,7 +235,7 @@ TEST(ArrayEngine, ResultBytesFollowTheResult) {
 
 struct SliceCase {
   const char* name;
-  SliceGridParams p;
+  SliceParams p;
   int verts, faces;
 };
 
@@ -282,20 +286,12 @@ TEST(SliceGrid, InputVerticesKeepTheUserFlag) {
 
 namespace {
 
-class ModuleEnv : public ::testing::Environment {
- public:
-  void SetUp() override {
-    DllMain(GetModuleHandleOfAddress(reinterpret_cast<const void*>(&LibVersion)), DLL_PROCESS_ATTACH, nullptr);
-  }
-};
-const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new ModuleEnv);
 
-Modifier* NewModifier(int registryIndex) { return static_cast<Modifier*>(LibClassDesc(registryIndex)->Create(FALSE)); }
 
 TEST(ArrayModifier, OnAStackTurnsABoxIntoARun) {
   INode* node = CreateObjectNode(MakeBoxObject(2, 4, 1), L"Box");
-  Modifier* mod = NewModifier(1);
-  mod->GetParamBlock(0)->SetValue(0, 0, 3.0f);  // numx
+  Modifier* mod = plugin_test::CreateNamed<Modifier>(L"K_Array");
+  mod->GetParamBlock(0)->SetValue(plugin_test::ParamNamed(mod->GetParamBlock(0), L"numx"), 0, 3.0f);
   GetOrCreateDerivedObject(node)->AddModifier(mod);
   Object* out = node->EvalWorldState(0).obj;
   ASSERT_NE(out, nullptr);
@@ -306,8 +302,8 @@ TEST(ArrayModifier, OnAStackTurnsABoxIntoARun) {
 }
 
 TEST(ArrayModifier, WithoutContextTheObjectPassesThrough) {
-  for (int index : {0, 1}) {  // K_Slice, K_Array
-    Modifier* mod = NewModifier(index);
+  for (const wchar_t* name : {L"K_Slice", L"K_Array"}) {
+    Modifier* mod = plugin_test::CreateNamed<Modifier>(name);
     PolyObject* poly = MakeBoxObject(2, 4, 1);
     int faces = poly->mm.numf;
     ObjectState os(poly);
@@ -340,9 +336,9 @@ TEST(ArrayModifier, AnArrayBiggerThanFreeMemoryLeavesTheObjectAlone) {
     if (ArrayResultBytes(poly->mm, 1000.0f, 1000.0f) > twiceFree) break;
   }
   ASSERT_GT(ArrayResultBytes(poly->mm, 1000.0f, 1000.0f), twiceFree);
-  Modifier* mod = NewModifier(1);
-  mod->GetParamBlock(0)->SetValue(0, 0, 1000.0f);  // numx, its largest
-  mod->GetParamBlock(0)->SetValue(1, 0, 1000.0f);  // numy
+  Modifier* mod = plugin_test::CreateNamed<Modifier>(L"K_Array");
+  mod->GetParamBlock(0)->SetValue(plugin_test::ParamNamed(mod->GetParamBlock(0), L"numx"), 0, 1000.0f);  // its largest
+  mod->GetParamBlock(0)->SetValue(plugin_test::ParamNamed(mod->GetParamBlock(0), L"numy"), 0, 1000.0f);
   const int faces = poly->mm.numf;
   ObjectState os(poly);
   Matrix3 tm;
@@ -357,7 +353,7 @@ TEST(ArrayModifier, AnArrayBiggerThanFreeMemoryLeavesTheObjectAlone) {
 }
 
 TEST(ArrayModifier, ShapesPassThrough) {
-  Modifier* mod = NewModifier(1);
+  Modifier* mod = plugin_test::CreateNamed<Modifier>(L"K_Array");
   SplineShape* shape = MakeRectangleShape(4, 4);
   ObjectState os(shape);
   Matrix3 tm;

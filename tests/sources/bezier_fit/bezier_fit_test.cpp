@@ -5,7 +5,7 @@
 
 namespace {
 
-using namespace bezier_fit;
+using namespace bvn;
 
 std::vector<Point3> StraightLine(int count) {
   std::vector<Point3> pts;
@@ -40,7 +40,7 @@ TEST(BezierFit, StraightLineRunsGrowUntilTheErrorReachesTheTolerance) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
-    FitParams p;
+    BezierParams p;
     p.tolerance = r.tolerance;
     const Spline3D s = FitSpline(StraightLine(101), false, p);
     EXPECT_EQ(KnotXs(s), r.knotsAt);
@@ -82,7 +82,7 @@ TEST(BezierFit, SplitAtCorners) {
 }
 
 TEST(BezierFit, ARightAngleKeepsABezierCornerKnot) {
-  FitParams p;
+  BezierParams p;
   p.tolerance = 0.1f;
   const Spline3D s = FitSpline(RightAngle(10), false, p);
   int corner = -1;
@@ -101,7 +101,7 @@ TEST(BezierFit, ClosedLinesCloseTheSpline) {
   for (int i = 0; i < 10; ++i) square.emplace_back(10.0f, static_cast<float>(i), 0.0f);
   for (int i = 0; i < 10; ++i) square.emplace_back(10.0f - i, 10.0f, 0.0f);
   for (int i = 0; i < 10; ++i) square.emplace_back(0.0f, 10.0f - i, 0.0f);
-  FitParams p;
+  BezierParams p;
   p.tolerance = 0.5f;
   const Spline3D s = FitSpline(square, true, p);
   ASSERT_TRUE(s.Closed());
@@ -113,8 +113,8 @@ TEST(BezierFit, ClosedLinesCloseTheSpline) {
 }
 
 TEST(BezierFit, ShortLinesAndPolylines) {
-  EXPECT_EQ(FitSpline({Point3(1.0f, 1.0f, 1.0f)}, false, FitParams{}).KnotCount(), 0);
-  EXPECT_EQ(FitSpline({}, true, FitParams{}).KnotCount(), 0);
+  EXPECT_EQ(FitSpline({Point3(1.0f, 1.0f, 1.0f)}, false, BezierParams{}).KnotCount(), 0);
+  EXPECT_EQ(FitSpline({}, true, BezierParams{}).KnotCount(), 0);
 
   PolyShape lines;
   PolyLine& open = lines.NewLine();
@@ -137,7 +137,7 @@ TEST(BezierFit, ShortLinesAndPolylines) {
     Point3 toPrev = corner.GetKnotPoint((k + 2) % 3) - corner.GetKnotPoint(k);
     EXPECT_LT(Length(corner.GetRelInVec(k) - toPrev / 3.0f), 1e-5f);
   }
-  EXPECT_EQ(FittedShape(lines, FitParams{}).steps, 6);
+  EXPECT_EQ(FittedShape(lines, BezierParams{}).steps, 6);
 }
 
 }  // namespace

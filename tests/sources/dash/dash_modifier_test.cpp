@@ -1,6 +1,8 @@
 // K_DashLine in a node's modifier stack: the shape flowing up is dashed.
 #include <gtest/gtest.h>
 
+#include "support/plugin_classes.h"
+
 #include "frame/module.h"
 #include "inode.h"
 #include "modstack.h"
@@ -10,16 +12,7 @@
 
 namespace {
 
-class ModuleEnv : public ::testing::Environment {
- public:
-  void SetUp() override {
-    DllMain(GetModuleHandleOfAddress(reinterpret_cast<const void*>(&LibVersion)), DLL_PROCESS_ATTACH, nullptr);
-  }
-};
-const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new ModuleEnv);
 
-constexpr int kDashLineIndex = 8;
-enum { pb_dash, pb_dashsegs, pb_space, pb_dashdot, pb_dot, pb_dotsegs, pb_optknots };
 
 SplineShape* StraightLine() {
   auto* obj = new SplineShape();
@@ -32,7 +25,7 @@ SplineShape* StraightLine() {
 }
 
 Modifier* AddDashLine(INode* node) {
-  auto* mod = static_cast<Modifier*>(LibClassDesc(kDashLineIndex)->Create(FALSE));
+  auto* mod = plugin_test::CreateNamed<Modifier>(L"K_DashLine");
   GetOrCreateDerivedObject(node)->AddModifier(mod, 0);
   return mod;
 }
@@ -50,17 +43,17 @@ TEST_F(DashLineModifier, DashesTheShapeAndFollowsItsParameters) {
   EXPECT_EQ(static_cast<SplineShape*>(os.obj)->shape.SplineCount(), 17);
 
   IParamBlock2* pb = mod->GetParamBlock(0);
-  pb->SetValue(pb_dashdot, 0, TRUE);
+  pb->SetValue(plugin_test::ParamNamed(pb, L"dashDot"), 0, TRUE);
   node->InvalidateWS();
   os = node->EvalWorldState(0);
   EXPECT_EQ(static_cast<SplineShape*>(os.obj)->shape.SplineCount(), 25);
 
-  pb->SetValue(pb_dot, 0, 0.0f);  // dash-dot without dots falls back to plain dashes
+  pb->SetValue(plugin_test::ParamNamed(pb, L"dot"), 0, 0.0f);  // dash-dot without dots falls back to plain dashes
   node->InvalidateWS();
   os = node->EvalWorldState(0);
   EXPECT_EQ(static_cast<SplineShape*>(os.obj)->shape.SplineCount(), 17);
 
-  pb->SetValue(pb_space, 0, 0.0f);  // no space: the shape passes through
+  pb->SetValue(plugin_test::ParamNamed(pb, L"space"), 0, 0.0f);  // no space: the shape passes through
   node->InvalidateWS();
   os = node->EvalWorldState(0);
   EXPECT_EQ(static_cast<SplineShape*>(os.obj)->shape.SplineCount(), 1);

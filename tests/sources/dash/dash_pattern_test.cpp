@@ -8,6 +8,8 @@
 
 namespace {
 
+using namespace bvn;
+
 constexpr float kTol = 1e-3f;
 
 Point3 P(float x, float y, float z) { return Point3(x, y, z); }
@@ -51,7 +53,7 @@ void ExpectNear(const Point3& a, const Point3& b, float tol = kTol) {
 
 TEST(DashPattern, OpenLineFitsWholeDashesEndingOnTheLastKnot) {
   const BezierShape line = ShapeOf(Polyline({P(0, 0, 0), P(100, 0, 0)}));
-  const BezierShape out = DashedShape(line, DashParams{});
+  const BezierShape out = DashedShape(line, DashLineParams{});
   ASSERT_EQ(out.SplineCount(), 17);
   for (int k = 0; k < 17; ++k) {
     SCOPED_TRACE(k);
@@ -72,7 +74,7 @@ TEST(DashPattern, ClosedCircleGetsTenDashesAndAClosingSpace) {
   const Spline3D circle = Circle(radius);
   const float length = circle.SplineLength();
   ASSERT_NEAR(length, 60.0f, 0.05f);
-  DashParams p;
+  DashLineParams p;
   p.dashSegs = 4;
   const BezierShape out = DashedShape(ShapeOf(circle), p);
   ASSERT_EQ(out.SplineCount(), 10);
@@ -112,7 +114,7 @@ TEST(DashPattern, DashesSpanningACornerTurnWithThePath) {
     SCOPED_TRACE(c.name);
     Spline3D l = Polyline({P(0, 0, 0), P(10, 0, 0), P(10, 10, 0)});
     l.SetKnot(1, SplineKnot(c.middleType, LTYPE_CURVE, P(10, 0, 0), c.middleIn, c.middleOut));
-    DashParams p;
+    DashLineParams p;
     p.dash = 6.0f;
     const BezierShape out = DashedShape(ShapeOf(l), p);
     ASSERT_EQ(out.SplineCount(), 3);
@@ -130,7 +132,7 @@ TEST(DashPattern, DashDotCopiesOnlyTypedCornersAndStopsAfterTheLastDash) {
   // Bezier knot with its handles on the point: a corner to plain dashes, not to dash-dot.
   Spline3D l = Polyline({P(0, 0, 0), P(10, 0, 0), P(10, 10, 0)});
   l.SetKnot(1, SplineKnot(KTYPE_BEZIER, LTYPE_CURVE, P(10, 0, 0), P(10, 0, 0), P(10, 0, 0)));
-  DashParams p;
+  DashLineParams p;
   p.dash = 6.0f;
   p.space = 0.5f;
   p.dot = 0.0f;
@@ -180,7 +182,7 @@ TEST(DashPattern, DashDotOnAClosedSquareTurnsDotsAtCorners) {
 }
 
 TEST(DashPattern, DashDotOnAStraightLine) {
-  DashParams p;
+  DashLineParams p;
   p.dashDot = true;
   p.dotSegs = 2;
   p.optKnots = false;
@@ -198,7 +200,7 @@ TEST(DashPattern, DashDotOnAStraightLine) {
 }
 
 TEST(DashPattern, OptimisingDropsKnotsOnStraightRunsOnly) {
-  DashParams p;
+  DashLineParams p;
   p.dashSegs = 4;
   const BezierShape line = ShapeOf(Polyline({P(0, 0, 0), P(100, 0, 0)}));
   p.optKnots = true;
@@ -234,7 +236,7 @@ TEST(DashPattern, FallBacksAndSplinesWithoutDashes) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
-    DashParams p;
+    DashLineParams p;
     p.dash = r.dash;
     p.space = r.space;
     const BezierShape out = DashedShape(shape, p);
@@ -249,7 +251,7 @@ TEST(DashPattern, FallBacksAndSplinesWithoutDashes) {
 
 TEST(DashPattern, APatternTooFineForTheSplineKeepsIt) {
   const BezierShape line = ShapeOf(Polyline({P(0, 0, 0), P(1.0e7f, 0, 0)}));
-  DashParams p;
+  DashLineParams p;
   p.dash = 1.0f;
   p.space = 1.0f;
   const BezierShape out = DashedShape(line, p);

@@ -1,6 +1,8 @@
 // bvn.mesh2str, bvn.str2mesh, bvn.spl2str and bvn.str2spl called as the script engine calls them.
 #include <gtest/gtest.h>
 
+#include "support/plugin_classes.h"
+
 #include <cmath>
 #include <vector>
 
@@ -16,13 +18,6 @@
 
 namespace {
 
-class ModuleEnv : public ::testing::Environment {
- public:
-  void SetUp() override {
-    DllMain(GetModuleHandleOfAddress(reinterpret_cast<const void*>(&LibVersion)), DLL_PROCESS_ATTACH, nullptr);
-  }
-};
-const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new ModuleEnv);
 
 Value* Call(const wchar_t* name, std::vector<Value*> args) {
   Primitive* p = Primitive::find(L"bvn", name);

@@ -221,10 +221,10 @@ TEST_F(ImageMergeFiles, OutSizeEqualToTheMergedSizeWritesTheMergeItself) {
                                       WriteFlat("c.tga", 100, 50, 200)};
   MergeOptions o;
   o.joint = 10;
-  ASSERT_TRUE(bvn::MergeImageFiles(inputs, File("plain.png"), o).ok);
+  ASSERT_TRUE(bvn::MergeImageFiles(inputs, File("plain.png"), o).ok());
   o.outWidth = 260;
   o.outHeight = 50;
-  ASSERT_TRUE(bvn::MergeImageFiles(inputs, File("same.png"), o).ok);
+  ASSERT_TRUE(bvn::MergeImageFiles(inputs, File("same.png"), o).ok());
   BitmapPtr plain = Load(File("plain.png")), same = Load(File("same.png"));
   ASSERT_TRUE(plain && same);
   ASSERT_EQ(same->Width(), 260);
@@ -232,7 +232,7 @@ TEST_F(ImageMergeFiles, OutSizeEqualToTheMergedSizeWritesTheMergeItself) {
 
   o.outWidth = 130;
   o.outHeight = 20;
-  ASSERT_TRUE(bvn::MergeImageFiles(inputs, File("half.png"), o).ok);
+  ASSERT_TRUE(bvn::MergeImageFiles(inputs, File("half.png"), o).ok());
   BitmapPtr half = Load(File("half.png"));
   ASSERT_TRUE(half);
   EXPECT_EQ(half->Width(), 130);
@@ -257,14 +257,14 @@ TEST_F(ImageMergeFiles, FailuresNameTheCulpritAndWriteNothing) {
   for (const Case& c : cases) {
     MergeOptions o;
     o.joint = c.joint;
-    const bvn::MergeResult r = bvn::MergeImageFiles(c.inputs, File("out.png"), o);
-    EXPECT_FALSE(r.ok) << c.label;
-    EXPECT_NE(r.error.find(c.says), std::string::npos) << c.label << ": " << r.error;
+    const bvn::Status r = bvn::MergeImageFiles(c.inputs, File("out.png"), o);
+    EXPECT_FALSE(r.ok()) << c.label;
+    EXPECT_NE(r.detail.find(c.says), std::string::npos) << c.label << ": " << r.detail;
     EXPECT_FALSE(fs::exists(dir_ / "out.png")) << c.label;
   }
-  const bvn::MergeResult r = bvn::MergeImageFiles({a, b}, File("no/folder/out.png"), MergeOptions{});
-  EXPECT_FALSE(r.ok);
-  EXPECT_NE(r.error.find("cannot write"), std::string::npos) << r.error;
+  const bvn::Status r = bvn::MergeImageFiles({a, b}, File("no/folder/out.png"), MergeOptions{});
+  EXPECT_FALSE(r.ok());
+  EXPECT_NE(r.detail.find("cannot write"), std::string::npos) << r.detail;
 }
 
 }  // namespace

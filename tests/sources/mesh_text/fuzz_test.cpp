@@ -20,7 +20,7 @@
 
 namespace {
 
-using namespace mesh_text;
+using namespace bvn;
 
 // The text being read, so that a sanitizer abort can leave it behind as a fixture.
 std::string& CurrentText() {

@@ -9,7 +9,7 @@
 
 namespace {
 
-using namespace mesh_text;
+using namespace bvn;
 
 std::vector<std::string> Split(const std::string& text) {
   std::vector<std::string> out;

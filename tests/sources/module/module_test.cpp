@@ -1,6 +1,8 @@
 // The module as the host sees it: exports, registry, resource strings, rollouts and UI helpers.
 #include <gtest/gtest.h>
 
+#include "support/plugin_classes.h"
+
 #include <cwchar>
 
 #include "frame/module.h"
@@ -14,13 +16,6 @@
 
 namespace {
 
-class ModuleEnv : public ::testing::Environment {
- public:
-  void SetUp() override {
-    DllMain(GetModuleHandleOfAddress(reinterpret_cast<const void*>(&LibVersion)), DLL_PROCESS_ATTACH, nullptr);
-  }
-};
-const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new ModuleEnv);
 
 struct RegistryRow {
   int index;

@@ -70,9 +70,9 @@ std::vector<int> RgbaSamples8(const Bitmap& bm) {
 TEST_F(PsdTest, OneLayerOfFourByTwo) {
   SKIP_WITHOUT_PSD_READERS();
   BitmapPtr bm = MakeBitmap(4, 2, BMM_TRUE_32, Varied8);
-  PsdDocument doc(File("one.psd").wstring(), 4, 2, 8);
-  ASSERT_TRUE(doc.AddLayer(*bm, L"Beauty").ok);
-  ASSERT_TRUE(doc.Write().ok);
+  bvn::PsdDocument doc(File("one.psd").wstring(), 4, 2, 8);
+  ASSERT_TRUE(doc.AddLayer(*bm, L"Beauty").ok());
+  ASSERT_TRUE(doc.Write().ok());
 
   const json psd = psd_readers::ReadWithPsdTools(File("one.psd"));
   ASSERT_FALSE(psd.is_null());
@@ -110,10 +110,10 @@ TEST_F(PsdTest, OpaqueTopLayerIsTheComposite) {
   SKIP_WITHOUT_PSD_READERS();
   BitmapPtr bottom = MakeBitmap(5, 3, BMM_TRUE_32, Varied8);
   BitmapPtr top = MakeBitmap(5, 3, BMM_TRUE_32, [](int x, int y) { return Grey8(x * 50 + y, 255); });
-  PsdDocument doc(File("two.psd").wstring(), 5, 3, 8);
-  ASSERT_TRUE(doc.AddLayer(*bottom, L"bottom").ok);
-  ASSERT_TRUE(doc.AddLayer(*top, L"top").ok);
-  ASSERT_TRUE(doc.Write().ok);
+  bvn::PsdDocument doc(File("two.psd").wstring(), 5, 3, 8);
+  ASSERT_TRUE(doc.AddLayer(*bottom, L"bottom").ok());
+  ASSERT_TRUE(doc.AddLayer(*top, L"top").ok());
+  ASSERT_TRUE(doc.Write().ok());
 
   const json psd = psd_readers::ReadWithPsdTools(File("two.psd"));
   ASSERT_EQ(psd["layers"].size(), 2u);
@@ -143,15 +143,15 @@ TEST_P(PsdDepth, SamplesFollowTheDocumentDepth) {
   const DepthCase& c = GetParam();
   BitmapPtr bm = MakeBitmap(3, 2, c.bitmapType, [&](int, int) { return c.colour; });
   const std::wstring name = L"渲染层 " + std::to_wstring(c.documentBits);
-  PsdDocument doc(File("depth.psd").wstring(), 3, 2, c.documentBits);
-  ASSERT_TRUE(doc.AddLayer(*bm, name).ok);
-  ASSERT_TRUE(doc.Write().ok);
+  bvn::PsdDocument doc(File("depth.psd").wstring(), 3, 2, c.documentBits);
+  ASSERT_TRUE(doc.AddLayer(*bm, name).ok());
+  ASSERT_TRUE(doc.Write().ok());
 
   const json psd = psd_readers::ReadWithPsdTools(File("depth.psd"));
   ASSERT_FALSE(psd.is_null());
   EXPECT_EQ(psd["depth"], c.documentBits);
   ASSERT_EQ(psd["layers"].size(), 1u);
-  EXPECT_EQ(psd["layers"][0]["name"], PsdDocument::CodePageName(name));
+  EXPECT_EQ(psd["layers"][0]["name"], bvn::PsdDocument::CodePageName(name));
   EXPECT_EQ(psd["layers"][0]["compression"], json({2, 2, 2, 2}));
   const auto pixels = psd["layers"][0]["pixels"].get<std::vector<double>>();
   const auto composite = psd["composite"].get<std::vector<double>>();
@@ -161,7 +161,7 @@ TEST_P(PsdDepth, SamplesFollowTheDocumentDepth) {
 
   const auto images = psd_readers::ReadWithIdentify(File("depth.psd"));
   ASSERT_EQ(images.size(), 2u);
-  EXPECT_EQ(images[1].label, PsdDocument::CodePageName(name));
+  EXPECT_EQ(images[1].label, bvn::PsdDocument::CodePageName(name));
   EXPECT_EQ(images[1].depth, static_cast<int>(c.documentBits));
 }
 
@@ -187,10 +187,10 @@ TEST_F(PsdTest, LayerLargerThanTheCanvasKeepsItsSize) {
   SKIP_WITHOUT_PSD_READERS();
   BitmapPtr small = MakeBitmap(2, 2, BMM_TRUE_32, [](int, int) { return Grey8(10, 255); });
   BitmapPtr large = MakeBitmap(4, 3, BMM_TRUE_32, [](int, int) { return Grey8(90, 255); });
-  PsdDocument doc(File("large.psd").wstring(), 2, 2, 8);
-  ASSERT_TRUE(doc.AddLayer(*small, L"canvas").ok);
-  ASSERT_TRUE(doc.AddLayer(*large, L"large").ok);
-  ASSERT_TRUE(doc.Write().ok);
+  bvn::PsdDocument doc(File("large.psd").wstring(), 2, 2, 8);
+  ASSERT_TRUE(doc.AddLayer(*small, L"canvas").ok());
+  ASSERT_TRUE(doc.AddLayer(*large, L"large").ok());
+  ASSERT_TRUE(doc.Write().ok());
 
   const json psd = psd_readers::ReadWithPsdTools(File("large.psd"));
   EXPECT_EQ(psd["width"], 2);
@@ -207,14 +207,14 @@ TEST_F(PsdTest, LongNamesKeepWholeCharactersInThePascalName) {
   // 300 characters of three bytes each: the Pascal name holds 255 bytes, the Unicode block all of it.
   const std::wstring name(300, L'中');
   BitmapPtr bm = MakeBitmap(1, 1, BMM_TRUE_32, [](int, int) { return Grey8(1, 255); });
-  PsdDocument doc(File("long.psd").wstring(), 1, 1, 8);
-  ASSERT_TRUE(doc.AddLayer(*bm, name).ok);
-  ASSERT_TRUE(doc.Write().ok);
+  bvn::PsdDocument doc(File("long.psd").wstring(), 1, 1, 8);
+  ASSERT_TRUE(doc.AddLayer(*bm, name).ok());
+  ASSERT_TRUE(doc.Write().ok());
   const json psd = psd_readers::ReadWithPsdTools(File("long.psd"));
-  EXPECT_EQ(psd["layers"][0]["name"], PsdDocument::CodePageName(name));
+  EXPECT_EQ(psd["layers"][0]["name"], bvn::PsdDocument::CodePageName(name));
   const auto images = psd_readers::ReadWithIdentify(File("long.psd"));
   ASSERT_EQ(images.size(), 2u);
-  const std::string full = PsdDocument::CodePageName(name);
+  const std::string full = bvn::PsdDocument::CodePageName(name);
   EXPECT_EQ(full.compare(0, images[1].label.size(), images[1].label), 0);
   EXPECT_EQ(images[1].label.size() % 3, 0u);
 }
@@ -228,10 +228,10 @@ TEST_F(PsdTest, SectionLengthsChainToTheEndOfTheFile) {
   for (uint32_t bits : {8u, 16u, 32u}) {
     BitmapPtr bm = MakeBitmap(7, 5, BMM_TRUE_64, [](int x, int y) { return BMM_Color_64(x * 999, y * 777, 5, 60000); });
     const fs::path file = File("chain" + std::to_string(bits) + ".psd");
-    PsdDocument doc(file.wstring(), 7, 5, bits);
-    ASSERT_TRUE(doc.AddLayer(*bm, L"a").ok);
-    ASSERT_TRUE(doc.AddLayer(*bm, L"bé").ok);
-    ASSERT_TRUE(doc.Write().ok);
+    bvn::PsdDocument doc(file.wstring(), 7, 5, bits);
+    ASSERT_TRUE(doc.AddLayer(*bm, L"a").ok());
+    ASSERT_TRUE(doc.AddLayer(*bm, L"bé").ok());
+    ASSERT_TRUE(doc.Write().ok());
 
     std::ifstream in(file, std::ios::binary);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -249,13 +249,13 @@ TEST_F(PsdTest, SectionLengthsChainToTheEndOfTheFile) {
 
 TEST_F(PsdTest, UnwritableTargetFailsAndSaysWhy) {
   BitmapPtr bm = MakeBitmap(2, 2, BMM_TRUE_32, Varied8);
-  PsdDocument doc(File("no/such/folder/x.psd").wstring(), 2, 2, 8);
-  ASSERT_TRUE(doc.AddLayer(*bm, L"x").ok);
+  bvn::PsdDocument doc(File("no/such/folder/x.psd").wstring(), 2, 2, 8);
+  ASSERT_TRUE(doc.AddLayer(*bm, L"x").ok());
   testing::internal::CaptureStdout();
-  const psd::Status st = doc.Write();
+  const bvn::psd::Status st = doc.Write();
   const std::string printed = testing::internal::GetCapturedStdout();
-  EXPECT_FALSE(st.ok);
-  EXPECT_EQ(st.section, "Write");
+  EXPECT_FALSE(st.ok());
+  EXPECT_EQ(st.detail.rfind("Write: ", 0), 0u) << st.detail;
   EXPECT_NE(printed.find("***ERROR*** [NativeFile] Cannot obtain handle for file"), std::string::npos);
 }
 
@@ -265,10 +265,10 @@ TEST_F(PsdTest, FailedWriteLeavesTheOldFileAlone) {
   std::ofstream(target) << "old contents";
   fs::create_directory(File("keep.psd.partial"));
   BitmapPtr bm = MakeBitmap(2, 2, BMM_TRUE_32, Varied8);
-  PsdDocument doc(target.wstring(), 2, 2, 8);
-  ASSERT_TRUE(doc.AddLayer(*bm, L"x").ok);
+  bvn::PsdDocument doc(target.wstring(), 2, 2, 8);
+  ASSERT_TRUE(doc.AddLayer(*bm, L"x").ok());
   testing::internal::CaptureStdout();
-  EXPECT_FALSE(doc.Write().ok);
+  EXPECT_FALSE(doc.Write().ok());
   testing::internal::GetCapturedStdout();
   std::ifstream in(target);
   std::string text;
@@ -278,8 +278,8 @@ TEST_F(PsdTest, FailedWriteLeavesTheOldFileAlone) {
 
 TEST(PsdWriter, RejectsInputThatDoesNotFit) {
   std::vector<uint8_t> plane6(6), plane5(5);
-  auto layer = [](const std::vector<uint8_t>& p, psd::LayerBounds b) {
-    psd::LayerInput in;
+  auto layer = [](const std::vector<uint8_t>& p, bvn::psd::LayerBounds b) {
+    bvn::psd::LayerInput in;
     in.bounds = b;
     for (auto& s : in.planes) s = std::as_bytes(std::span<const uint8_t>(p));
     return in;
@@ -287,7 +287,7 @@ TEST(PsdWriter, RejectsInputThatDoesNotFit) {
   struct Case {
     const char* what;
     int bits;
-    psd::LayerInput input;
+    bvn::psd::LayerInput input;
   };
   const Case cases[] = {
       {"fits", 8, layer(plane6, {0, 0, 3, 2})},
@@ -297,12 +297,12 @@ TEST(PsdWriter, RejectsInputThatDoesNotFit) {
       {"16 bits need twice the bytes", 16, layer(plane6, {0, 0, 3, 2})},
   };
   for (const Case& c : cases) {
-    psd::Document doc(3, 2, c.bits);
-    EXPECT_EQ(doc.AddLayer(c.input).ok, std::string(c.what) == "fits") << c.what;
+    bvn::psd::Document doc(3, 2, c.bits);
+    EXPECT_EQ(doc.AddLayer(c.input).ok(), std::string(c.what) == "fits") << c.what;
   }
-  psd::Document doc(3, 2, 8);
+  bvn::psd::Document doc(3, 2, 8);
   const auto p = std::as_bytes(std::span<const uint8_t>(plane5));
-  EXPECT_FALSE(doc.SetComposite({p, p, p}).ok);
+  EXPECT_FALSE(doc.SetComposite({p, p, p}).ok());
 }
 
 TEST(PsdWriter, BitsOfABitmapFollowItsType) {
@@ -313,7 +313,7 @@ TEST(PsdWriter, BitsOfABitmapFollowItsType) {
     bi.SetSize(1, 1);
     bi.SetType(type);
     BitmapPtr bm(TheManager->Create(&bi));
-    EXPECT_EQ(PsdBitsOfBitmap(*bm), bits) << "type " << type;
+    EXPECT_EQ(bvn::PsdBitsOfBitmap(*bm), bits) << "type " << type;
   }
 }
 

@@ -18,17 +18,14 @@ namespace {
 
 using terrain_test::WorkerFixture;
 
-const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new terrain_test::ModuleEnvironment);
-constexpr int kMountainIndex = 10;
 constexpr int kRefResult = 1;
-enum { pb_bumpmap, pb_width, pb_length, pb_height, pb_iteration, pb_resolution, pb_mode };
 
 SimpleObject2* NewMountain(float width, float length, float height) {
-  auto* obj = static_cast<SimpleObject2*>(LibClassDesc(kMountainIndex)->Create(FALSE));
+  auto* obj = plugin_test::CreateNamed<SimpleObject2>(L"K_Moutain");
   IParamBlock2* pb = obj->GetParamBlock(0);
-  pb->SetValue(pb_width, 0, width);
-  pb->SetValue(pb_length, 0, length);
-  pb->SetValue(pb_height, 0, height);
+  pb->SetValue(plugin_test::ParamNamed(pb, L"width"), 0, width);
+  pb->SetValue(plugin_test::ParamNamed(pb, L"length"), 0, length);
+  pb->SetValue(plugin_test::ParamNamed(pb, L"height"), 0, height);
   return obj;
 }
 
@@ -69,7 +66,7 @@ class MountainObject : public WorkerFixture {
   void SetBumpMap(SimpleObject2* obj, const std::string& path) {
     std::wstring wide(path.begin(), path.end());
     PBBitmap pbb{BitmapInfo(wide.c_str())};
-    obj->GetParamBlock(0)->SetValue(pb_bumpmap, 0, &pbb);
+    obj->GetParamBlock(0)->SetValue(plugin_test::ParamNamed(obj->GetParamBlock(0), L"bumpMap"), 0, &pbb);
   }
 };
 
@@ -85,7 +82,7 @@ TEST_F(MountainObject, PlaceholderPyramidStandsAtTheHeight) {
     for (int k = 0; k < 3; ++k) EXPECT_EQ(mesh.faces[f].v[k], faces[f][k]);
   EXPECT_EQ(obj->GetReference(kRefResult), nullptr);
 
-  obj->GetParamBlock(0)->SetValue(pb_height, 0, 4.0f);  // a parameter change rebuilds
+  obj->GetParamBlock(0)->SetValue(plugin_test::ParamNamed(obj->GetParamBlock(0), L"height"), 0, 4.0f);  // a parameter change rebuilds
   EXPECT_FLOAT_EQ(Evaluated(obj).getVert(4).z, 4.0f);
   obj->DeleteMe();
 }
@@ -110,7 +107,7 @@ TEST_F(MountainObject, CreationDragSetsTheRectangle) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SimpleObject2* obj = NewMountain(0, 0, 10);
-    obj->GetParamBlock(0)->SetValue(pb_width, 0, 0.0f);
+    obj->GetParamBlock(0)->SetValue(plugin_test::ParamNamed(obj->GetParamBlock(0), L"width"), 0, 0.0f);
     ScriptedMouseInput input;
     input.points = c.drag;
     input.ctrl = c.ctrl;
@@ -118,8 +115,8 @@ TEST_F(MountainObject, CreationDragSetsTheRectangle) {
     EXPECT_FALSE(GetAsyncKeyState(VK_CONTROL)) << "Ctrl is released after the drag";
     ASSERT_EQ(node != nullptr, c.created);
     if (!node) continue;
-    EXPECT_FLOAT_EQ(obj->GetParamBlock(0)->GetFloat(pb_width, 0), c.width);
-    EXPECT_FLOAT_EQ(obj->GetParamBlock(0)->GetFloat(pb_length, 0), c.length);
+    EXPECT_FLOAT_EQ(obj->GetParamBlock(0)->GetFloat(plugin_test::ParamNamed(obj->GetParamBlock(0), L"width"), 0), c.width);
+    EXPECT_FLOAT_EQ(obj->GetParamBlock(0)->GetFloat(plugin_test::ParamNamed(obj->GetParamBlock(0), L"length"), 0), c.length);
     EXPECT_EQ(node->GetNodeTM(0).GetTrans(), c.centre);
     EXPECT_FALSE(obj->suspendSnap);
   }
@@ -136,9 +133,9 @@ TEST_F(MountainObject, UpdateBuildsTheMountainInBothModes) {
     SimpleObject2* obj = NewMountain(100, 100, 30);
     SetBumpMap(obj, map);
     IParamBlock2* pb = obj->GetParamBlock(0);
-    pb->SetValue(pb_mode, 0, c.mode);
-    pb->SetValue(pb_resolution, 0, 10);
-    pb->SetValue(pb_iteration, 0, 3);
+    pb->SetValue(plugin_test::ParamNamed(pb, L"mode"), 0, c.mode);
+    pb->SetValue(plugin_test::ParamNamed(pb, L"resolution"), 0, 10);
+    pb->SetValue(plugin_test::ParamNamed(pb, L"iteration"), 0, 3);
     PressUpdate(obj);
     ASSERT_NE(obj->GetReference(kRefResult), nullptr);
     const Mesh& mesh = Evaluated(obj);
@@ -163,8 +160,8 @@ TEST_F(MountainObject, UpdateBuildsTheMountainInBothModes) {
 
     // Height rescales the cached result at once; other parameters wait for Update.
     int faces = mesh.getNumFaces();
-    pb->SetValue(pb_height, 0, 5.0f);
-    pb->SetValue(pb_resolution, 0, 20);
+    pb->SetValue(plugin_test::ParamNamed(pb, L"height"), 0, 5.0f);
+    pb->SetValue(plugin_test::ParamNamed(pb, L"resolution"), 0, 20);
     EXPECT_FLOAT_EQ(HeightRange(Evaluated(obj)).second, 5.0f);
     EXPECT_EQ(Evaluated(obj).getNumFaces(), faces);
     obj->DeleteMe();
@@ -187,8 +184,8 @@ TEST_F(MountainObject, UpdatesThatYieldNothingBringThePlaceholderBack) {
     SCOPED_TRACE(c.what);
     SimpleObject2* obj = NewMountain(100, 100, 10);
     SetBumpMap(obj, map);
-    obj->GetParamBlock(0)->SetValue(pb_mode, 0, 1);
-    obj->GetParamBlock(0)->SetValue(pb_resolution, 0, 10);
+    obj->GetParamBlock(0)->SetValue(plugin_test::ParamNamed(obj->GetParamBlock(0), L"mode"), 0, 1);
+    obj->GetParamBlock(0)->SetValue(plugin_test::ParamNamed(obj->GetParamBlock(0), L"resolution"), 0, 10);
     PressUpdate(obj);
     ASSERT_NE(obj->GetReference(kRefResult), nullptr);
 

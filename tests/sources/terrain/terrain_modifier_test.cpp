@@ -11,14 +11,13 @@
 #include "resource.h"
 #include "terrain_support.h"
 #include "triobj.h"
+#include "engines/terrain_input.h"
 #include "worker/worker_mesh.h"
 
 namespace {
 
 using terrain_test::WorkerFixture;
 
-const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new terrain_test::ModuleEnvironment);
-constexpr int kTerrainIndex = 9;
 constexpr int kRefResult = 1;
 
 class TerrainModifier : public WorkerFixture {
@@ -28,7 +27,7 @@ class TerrainModifier : public WorkerFixture {
     WorkerFixture::TearDown();
   }
   Modifier* AddTerrain(INode* node) {
-    auto* mod = static_cast<Modifier*>(LibClassDesc(kTerrainIndex)->Create(FALSE));
+    auto* mod = plugin_test::CreateNamed<Modifier>(L"K_Terrain");
     GetOrCreateDerivedObject(node)->AddModifier(mod, 0);
     return mod;
   }
@@ -63,7 +62,7 @@ TEST_F(TerrainModifier, SurfaceHoldsEveryContourPointAndStaysUntilTheNextUpdate)
   PolyShape lines;
   static_cast<SplineShape*>(static_cast<IDerivedObject*>(node->GetObjectRef())->GetObjRef())
       ->shape.MakePolyShape(lines, PSHAPE_BUILTIN_STEPS, FALSE);
-  for (const WorkerPoint& p : ShapeContourPoints(lines)) {
+  for (const WorkerPoint& p : bvn::ShapeContourPoints(lines)) {
     bool found = false;
     for (int i = 0; i < mesh.getNumVerts() && !found; ++i) {
       const Point3& v = mesh.getVert(i);
@@ -123,7 +122,7 @@ TEST_F(TerrainModifier, RunsWithoutTrianglesDropTheResult) {
 }
 
 TEST_F(TerrainModifier, LeavesObjectsThatAreNoShapeAlone) {
-  auto* mod = static_cast<Modifier*>(LibClassDesc(kTerrainIndex)->Create(FALSE));
+  auto* mod = plugin_test::CreateNamed<Modifier>(L"K_Terrain");
   TriObject* tri = CreateNewTriObject();
   tri->mesh.setNumVerts(3);
   tri->mesh.setNumFaces(1);

@@ -2,6 +2,8 @@
 // as the host loads it, stand-in workers, contour shapes and height maps.
 #pragma once
 #include <gtest/gtest.h>
+
+#include "support/plugin_classes.h"
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,12 +21,6 @@
 
 namespace terrain_test {
 
-class ModuleEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    DllMain(GetModuleHandleOfAddress(reinterpret_cast<const void*>(&LibVersion)), DLL_PROCESS_ATTACH, nullptr);
-  }
-};
 
 // A scratch folder, stand-in workers in it, and the key state put back afterwards.
 class WorkerFixture : public ::testing::Test {

@@ -19,7 +19,6 @@ namespace {
 
 using terrain_test::WorkerFixture;
 
-const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new terrain_test::ModuleEnvironment);
 
 class WorkerPrimitives : public WorkerFixture {
  protected:
