@@ -7,6 +7,8 @@
 #include "engines/slice_grid.h"
 #include "hostprims.h"
 
+using namespace bvn;
+
 namespace {
 
 // Bytes of the mesh's arrays (big polygons' heap corners aside): the size the array's

@@ -7,6 +7,8 @@
 
 #include "engines/bezier_fit.h"
 
+using namespace bvn;
+
 namespace {
 
 void BM_FitSpline_WavyLine(benchmark::State& state) {
@@ -16,11 +18,11 @@ void BM_FitSpline_WavyLine(benchmark::State& state) {
     const float t = 100.0f * static_cast<float>(i) / static_cast<float>(n);
     points.push_back(Point3(t, 10.0f * std::sin(t * 0.2f), 0.0f));
   }
-  bezier_fit::FitParams p;
+  bvn::BezierParams p;
   p.tolerance = 0.1f;
   int knots = 0;
   for (auto _ : state) {
-    Spline3D s = bezier_fit::FitSpline(points, false, p);
+    Spline3D s = bvn::FitSpline(points, false, p);
     knots = s.KnotCount();
     benchmark::DoNotOptimize(knots);
   }

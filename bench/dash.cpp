@@ -4,6 +4,8 @@
 
 #include "engines/dash_pattern.h"
 
+using namespace bvn;
+
 namespace {
 
 BezierShape Circle(float radius) {
@@ -21,7 +23,7 @@ BezierShape Circle(float radius) {
 
 void BM_DashCircle_FineDashes(benchmark::State& state) {
   const BezierShape circle = Circle(static_cast<float>(state.range(0)));
-  DashParams p;
+  DashLineParams p;
   p.dash = p.space = 0.01f;
   int dashes = 0;
   for (auto _ : state) {

@@ -24,6 +24,8 @@
 #include "engines/image_merge.h"
 #include "psd/psd_document.h"
 
+using namespace bvn;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -12,6 +12,8 @@
 #include "plugapi.h"
 #include "triobj.h"
 
+using namespace bvn;
+
 namespace {
 
 // 250 x 200 quads: 100,000 faces, 50,451 vertices, map channel 1.

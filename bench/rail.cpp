@@ -16,6 +16,8 @@
 #include "engines/path_bend.h"
 #include "engines/rail_layout.h"
 
+using namespace bvn;
+
 namespace {
 
 // Shifts along x of at most a ten-thousandth, so that no two vertices share their x

@@ -16,6 +16,8 @@
 #include "hostprims.h"
 #include "polyobj.h"
 
+using namespace bvn;
+
 namespace {
 
 // 1000 segments x 500 rings: 998,000 triangles. The radius wobbles with direction so

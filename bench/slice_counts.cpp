@@ -7,6 +7,8 @@
 #include "engines/slice_grid.h"
 #include "hostprims.h"
 
+using namespace bvn;
+
 namespace {
 
 MNMesh FromObject(PolyObject* obj) {
@@ -22,7 +24,7 @@ void BM_Slice_FlatPlane_CutsAcrossItsThickness(benchmark::State& state) {
     state.PauseTiming();
     MNMesh mm = source;
     state.ResumeTiming();
-    SliceGrid(mm, Matrix3(), mm.getBoundingBox(), SliceGridParams{1, 1, cuts});
+    SliceGrid(mm, Matrix3(), mm.getBoundingBox(), SliceParams{1, 1, cuts});
     benchmark::DoNotOptimize(mm.numf);
   }
   state.counters["faces"] = source.numf;
@@ -37,7 +39,7 @@ void BM_Slice_Box_NCubed(benchmark::State& state) {
     state.PauseTiming();
     MNMesh mm = source;
     state.ResumeTiming();
-    SliceGrid(mm, Matrix3(), mm.getBoundingBox(), SliceGridParams{n, n, n});
+    SliceGrid(mm, Matrix3(), mm.getBoundingBox(), SliceParams{n, n, n});
     faces = mm.numf;
     benchmark::DoNotOptimize(faces);
   }

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <vector>
 
-#include "worker/RunWorker.h"
-#include "worker/WorkerChannel.h"
+#include "worker/run_worker.h"
+#include "worker/worker_channel.h"
 
 namespace {
 

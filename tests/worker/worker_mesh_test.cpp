@@ -6,6 +6,8 @@
 #include "engines/terrain_input.h"
 #include "worker/worker_mesh.h"
 
+using namespace bvn;
+
 namespace {
 
 TEST(WorkerSizes, InputSectionsKeepOneMiBToSpare) {

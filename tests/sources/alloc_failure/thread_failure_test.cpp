@@ -18,6 +18,8 @@
 #include "psd/psd_writer.h"
 #include "script/merge_primitives.h"
 
+using namespace bvn;
+
 // The replacement pair frees what it allocated; the compiler only sees a free()
 // of what a new-expression returned.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
@@ -79,21 +81,21 @@ class ThreadFailure : public ::testing::Test {
 TEST_F(ThreadFailure, PsdChannelCompressionHandsTheFailureBack) {
   const int side = 512;
   std::vector<uint16_t> plane(size_t{side} * side, 1234);
-  psd::LayerInput layer;
+  bvn::psd::LayerInput layer;
   layer.codePageName = "layer";
   layer.bounds = {0, 0, side, side};
   for (auto& p : layer.planes) p = std::as_bytes(std::span<const uint16_t>(plane));
-  psd::Document doc(side, side, 16);
-  psd::Status st;
+  bvn::psd::Document doc(side, side, 16);
+  bvn::psd::Status st;
   {
     // Each channel's big-endian copy and zlib buffer are as large as its plane.
     LargeAllocationsFail fail(side * side);
     st = doc.AddLayer(layer);
   }
-  EXPECT_FALSE(st.ok);
-  EXPECT_NE(st.Text().find("out of memory"), std::string::npos) << st.Text();
+  EXPECT_FALSE(st.ok());
+  EXPECT_NE(st.detail.find("out of memory"), std::string::npos) << st.detail;
   EXPECT_EQ(doc.LayerCount(), 0u);
-  EXPECT_TRUE(doc.AddLayer(layer).ok) << "the document is usable afterwards";
+  EXPECT_TRUE(doc.AddLayer(layer).ok()) << "the document is usable afterwards";
 }
 
 TEST_F(ThreadFailure, MergePsdRaisesAScriptErrorAndWritesNothing) {
@@ -124,12 +126,12 @@ TEST_F(ThreadFailure, ImageMergingFailsWithoutWriting) {
   ASSERT_EQ(a->Write(&target, static_cast<DWORD>(BMM_SINGLEFRAME)), BMMRES_SUCCESS);
   a->Close(&target);
   const fs::path out = dir_ / "out.png";
-  bvn::MergeResult result;
+  bvn::Status result;
   {
     LargeAllocationsFail fail(64 * 1024);
     result = bvn::MergeImageFiles({in.wstring(), in.wstring(), in.wstring()}, out.wstring(), bvn::MergeOptions{});
   }
-  EXPECT_FALSE(result.ok);
+  EXPECT_FALSE(result.ok());
   EXPECT_FALSE(fs::exists(out));
 }
 

@@ -5,10 +5,12 @@
 #include <cmath>
 #include <limits>
 
-#include "engines/array_engine.h"
+#include "engines/array.h"
 #include "hostprims.h"
 
 namespace {
+
+using namespace bvn;
 
 TEST(ArrayNonFinite, EveryFloatParameterLeavesTheMeshAsItWas) {
   const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();

@@ -5,6 +5,8 @@
 
 #include "engines/slice_grid.h"
 
+using namespace bvn;
+
 namespace {
 
 // One quad 10 x 4 in the XY plane, with an extra vertex `gap` along its bottom edge
@@ -35,7 +37,7 @@ TEST(SliceGridCleanUp, ShortEdgesCollapseAndInputCornersStay) {
   struct Row {
     const char* name;
     float gap;
-    SliceGridParams p;
+    SliceParams p;
     int verts;  // live vertices afterwards
   };
   const Row rows[] = {

@@ -8,9 +8,11 @@
 
 #include "engines/bezier_fit.h"
 
+using namespace bvn;
+
 namespace {
 
-using bezier_fit::Curve;
+using bvn::Curve;
 
 Point3 Unit(const Point3& v) {
   const float l = Length(v);
@@ -57,7 +59,7 @@ TEST(BezierFitLongRuns, SegmentsMatchTheDirectCheck) {
   for (size_t l = 0; l < lines.size(); ++l)
     for (float maxError : {0.01f, 0.3f, 2.0f, 50.0f}) {
       SCOPED_TRACE(testing::Message() << "line " << l << " error " << maxError);
-      const std::vector<Curve> fitted = bezier_fit::FitRun(lines[l], 5, maxError);
+      const std::vector<Curve> fitted = bvn::FitRun(lines[l], 5, maxError);
       const std::vector<size_t> ends = DirectEnds(lines[l], 5, maxError);
       ASSERT_EQ(fitted.size(), ends.size());
       for (size_t s = 0; s < ends.size(); ++s) ASSERT_EQ(fitted[s].p3, lines[l][ends[s]]) << "segment " << s;

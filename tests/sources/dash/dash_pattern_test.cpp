@@ -156,7 +156,7 @@ TEST(DashPattern, DashDotOnAClosedSquareTurnsDotsAtCorners) {
   // stretch; the dots from 9.8 to 11.4 and from 29.8 to 31.4 hold a corner.
   const BezierShape square =
       ShapeOf(Polyline({P(0, 0, 0), P(10, 0, 0), P(10, 10, 0), P(0, 10, 0)}, true));
-  DashParams p;
+  DashLineParams p;
   p.dash = 1.2f;
   p.space = 0.6f;
   p.dot = 1.6f;

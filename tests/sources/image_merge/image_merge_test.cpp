@@ -5,6 +5,8 @@
 
 #include "engines/image_merge.h"
 
+using namespace bvn;
+
 namespace fs = std::filesystem;
 using bvn::JointMode;
 using bvn::MergeOptions;

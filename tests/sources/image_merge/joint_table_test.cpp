@@ -11,6 +11,8 @@
 
 #include "engines/image_merge.h"
 
+using namespace bvn;
+
 using bvn::JointMode;
 using bvn::MergeOptions;
 

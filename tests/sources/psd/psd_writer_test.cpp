@@ -9,6 +9,8 @@
 #include "psd/psd_writer.h"
 #include "psd_readers.h"
 
+using namespace bvn;
+
 namespace fs = std::filesystem;
 using nlohmann::json;
 

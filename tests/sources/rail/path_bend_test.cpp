@@ -6,6 +6,8 @@
 
 #include "engines/path_bend.h"
 
+using namespace bvn;
+
 namespace {
 
 // Points from any mix of integer and float literals.

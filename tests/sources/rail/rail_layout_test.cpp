@@ -7,6 +7,8 @@
 
 #include "engines/rail_layout.h"
 
+using namespace bvn;
+
 namespace {
 
 // Points from any mix of integer and float literals.

@@ -13,6 +13,8 @@
 #include "hostprims.h"
 #include "polyobj.h"
 
+using namespace bvn;
+
 namespace {
 
 Mesh TriMesh(PolyObject* obj) {

@@ -14,6 +14,8 @@
 #include "engines/terrain_input.h"
 #include "worker/worker_mesh.h"
 
+using namespace bvn;
+
 namespace {
 
 using terrain_test::WorkerFixture;
