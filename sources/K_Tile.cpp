@@ -20,7 +20,7 @@
 #include "polyobj.h"
 #include "triobj.h"
 #include "util/geom_helpers.h"
-#include "worker/ProgressPrompt.h"
+#include "worker/progress_prompt.h"
 
 #define KTILE_CLASS_ID Class_ID(0x06825DEA, 0x60DB6737)
 #define KTILE_INTERFACE_ID Interface_ID(0x107367FD, 0x3E897F99)
