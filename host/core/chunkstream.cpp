@@ -1,5 +1,6 @@
 // Chunk streams over byte buffers, and safe whole-file reads and writes.
 #include "chunkstream.h"
+#include "hostutf8.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -28,30 +29,7 @@ void PutHeader(uint8_t* at, unsigned short id, uint8_t kind, uint64_t length) {
 
 // --- strings ---
 
-std::string HostChunkUtf8(const std::wstring& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (wchar_t wc : text) {
-    uint32_t c = static_cast<uint32_t>(wc);
-    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
+std::string HostChunkUtf8(const std::wstring& text) { return HostWideToUtf8(text); }
 
 bool HostChunkWide(const char* utf8, size_t n, std::wstring& out) {
   out.clear();
