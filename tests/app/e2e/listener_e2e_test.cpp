@@ -24,7 +24,9 @@ TEST_F(Listener, CtrlCStopsAScriptAtItsNextStep) {
 
 TEST_F(Listener, CtrlCAtThePromptKeepsTheSceneAndThePrompt) {
   if (Exec("command -v script").code != 0) GTEST_SKIP() << "no script(1) to give bvnhost a terminal";
-  std::string host = std::string(BVN_BIN_DIR) + "/bvnhost --quiet";
+  // exec: otherwise a shell such as dash stays as bvnhost's parent in the terminal's
+  // process group, dies of the same Ctrl-C and ends the run with 130.
+  std::string host = "exec " + std::string(BVN_BIN_DIR) + "/bvnhost --quiet";
   HostRun r = Exec("(printf 'b = box name:\"Kept\"\\nwhile true do ()\\n'; sleep 1; printf '\\003'; sleep 0.5; "
                    "printf 'print b.name\\nexit\\n') | timeout 30 script -qfec " + Quote(host) + " /dev/null");
   EXPECT_NE(r.out.find("** interrupted **"), std::string::npos) << r.out;
