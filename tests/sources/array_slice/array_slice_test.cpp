@@ -91,6 +91,12 @@ TEST(ArrayEngine, FractionalCountsTrimAtThePartCases) {
       {"numy 2.5 without human: nothing removed", Y(2.5f, 10, false), 0, 4, 0, 22, 3},
       {"numy 2.5 with human: cut at 21", Y(2.5f, 10, true), 0, 4, 0, 21, -1},
       {"numy 2.5, negative offset with human: cut at -19", Y(2.5f, -10, true), 0, 4, -19, 2, -1},
+      {"numy 2.5, negative offset without human: cut at -23, nothing removed", Y(2.5f, -10, false), 0, 4, -20, 2, 3},
+      // Rows 3 apart overlap the 2-deep box, so the cut falls inside the third row.
+      {"numy 2.5 step 3 without human: cut at 7.5", Y(2.5f, 3, false), 0, 4, 0, 7.5f, -1},
+      {"numy 2.5 step 3 with human: half the third row", Y(2.5f, 3, true), 0, 4, 0, 7, -1},
+      {"numy 2.5 step -3 without human: cut at -5.5", Y(2.5f, -3, false), 0, 4, -5.5f, 2, -1},
+      {"numy 2.5 step -3 with human: half the third row", Y(2.5f, -3, true), 0, 4, -5, 2, -1},
   };
   for (const ArrayCase& c : cases) {
     SCOPED_TRACE(c.name);
