@@ -110,6 +110,81 @@ TEST_F(TextPrimitives, MapKeywordAndWriteTransform) {
   EXPECT_NE(noMaps.find(L",#(#(false,#(),#()),#(false,#(),#())))"), std::wstring::npos) << noMaps;
 }
 
+// Every "[x,y,z]" of a text, in order, as points.
+std::vector<Point3> BracketedPoints(const std::wstring& text) {
+  std::vector<Point3> points;
+  for (size_t open = text.find(L'['); open != std::wstring::npos; open = text.find(L'[', open + 1)) {
+    const wchar_t* at = text.c_str() + open + 1;
+    wchar_t* end = nullptr;
+    Point3 p;
+    p.x = std::wcstof(at, &end);
+    p.y = std::wcstof(end + 1, &end);
+    p.z = std::wcstof(end + 1, &end);
+    points.push_back(p);
+  }
+  return points;
+}
+
+// Both writers place what they write by the node's rotation and scale and by its object
+// offset: offset scale first, then offset rotation, then the node's rotation and scale, the
+// offset position added unrotated and the node's position left out. Bezier handles are
+// points and move with them. Here that maps (x, y, z) to (1 - 4x, -6y, 2z).
+TEST_F(TextPrimitives, WritersApplyTheObjectOffsetRotationAndScale) {
+  SetSystemUnitInfo(UNITS_MILLIMETERS, 1.0f);
+  const float quarter = static_cast<float>(M_PI / 2);
+  auto place = [&](INode* node) {
+    Matrix3 ntm = ScaleMatrix(Point3(2.0f, 2.0f, 2.0f)) * RotateZMatrix(quarter);
+    ntm.SetTrans(Point3(100.0f, 0.0f, 0.0f));
+    node->SetNodeTM(0, ntm);
+    node->SetObjOffsetPos(Point3(1.0f, 0.0f, 0.0f));
+    node->SetObjOffsetRot(Quat(RotateZMatrix(quarter)));
+    node->SetObjOffsetScale(Point3(2.0f, 3.0f, 1.0f));
+  };
+  auto expected = [](const Point3& p) { return Point3(1.0f - 4.0f * p.x, -6.0f * p.y, 2.0f * p.z); };
+
+  Mesh mesh;
+  mesh.setNumVerts(3);
+  mesh.setNumFaces(1);
+  mesh.verts[0] = Point3(1, 0, 0);
+  mesh.verts[1] = Point3(0, 1, 0);
+  mesh.verts[2] = Point3(0, 0, 1);
+  mesh.faces[0].setVerts(0, 1, 2);
+  Value* meshNode = MeshNode(mesh);
+  place(meshNode->to_node());
+
+  BezierShape shape;
+  Spline3D* spline = shape.NewSpline();
+  spline->AddKnot(SplineKnot(KTYPE_BEZIER, LTYPE_CURVE, Point3(1, 0, 0), Point3(1, 1, 0), Point3(1, 0, 1)));
+  spline->AddKnot(SplineKnot(KTYPE_CORNER, LTYPE_LINE, Point3(0, 1, 0), Point3(0, 1, 0), Point3(0, 1, 0)));
+  shape.UpdateSels();
+  Value* shapeNode = ShapeNode(shape);
+  place(shapeNode->to_node());
+
+  struct Row {
+    const char* what;
+    std::wstring text;
+    std::vector<Point3> source;  // in the order the text lists them
+  };
+  const Row rows[] = {
+      {"mesh vertices",
+       Text(Call(L"mesh2str", {meshNode, &keyarg_marker_value, Name::intern(L"map"), &false_value})),
+       {Point3(1, 0, 0), Point3(0, 1, 0), Point3(0, 0, 1)}},
+      {"knot, in-handle, out-handle, corner knot", Text(Call(L"spl2str", {shapeNode})),
+       {Point3(1, 0, 0), Point3(1, 1, 0), Point3(1, 0, 1), Point3(0, 1, 0)}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const std::vector<Point3> written = BracketedPoints(r.text);
+    ASSERT_GE(written.size(), r.source.size()) << testing::PrintToString(r.text);
+    for (size_t i = 0; i < r.source.size(); ++i) {
+      const Point3 want = expected(r.source[i]);
+      EXPECT_NEAR(Length(written[i] - want), 0.0f, 1e-4f)
+          << i << ": (" << written[i].x << ", " << written[i].y << ", " << written[i].z << ") for (" << want.x << ", "
+          << want.y << ", " << want.z << ")";
+    }
+  }
+}
+
 TEST_F(TextPrimitives, ReadersMakeNodesAtTheGivenTransform) {
   SetSystemUnitInfo(UNITS_MILLIMETERS, 1.0f);
   const Matrix3 tm = TransMatrix(Point3(5.0f, 6.0f, 7.0f));
