@@ -434,10 +434,31 @@ bool IsNodeUsable(INode* node) {
   return node->GetParentNode() != nullptr;
 }
 
+namespace {
+
+// Frees the object a modifier stack handed out for one evaluation. A bare object evaluates
+// to itself and stays with its node.
+class EvaluatedObject {
+ public:
+  EvaluatedObject(Object* ref, TimeValue t) : ref_(ref), obj_(ref->Eval(t).obj) {}
+  ~EvaluatedObject() {
+    if (obj_ != nullptr && obj_ != ref_) obj_->DeleteThis();
+  }
+  EvaluatedObject(const EvaluatedObject&) = delete;
+  EvaluatedObject& operator=(const EvaluatedObject&) = delete;
+  Object* get() const { return obj_; }
+
+ private:
+  Object* ref_;
+  Object* obj_;
+};
+
+}  // namespace
+
 PolyObject* NodeToPolyObject(INode* node, TimeValue t, bool geometryOnly) {
   if (!IsNodeUsable(node) || node->GetObjectRef() == nullptr) return nullptr;
-  ObjectState os = node->GetObjectRef()->Eval(t);
-  Object* evaluated = os.obj;
+  EvaluatedObject held(node->GetObjectRef(), t);
+  Object* evaluated = held.get();
   if (evaluated == nullptr) return nullptr;
   if (geometryOnly && evaluated->SuperClassID() != GEOMOBJECT_CLASS_ID) return nullptr;
   Object* source = evaluated;
