@@ -15,15 +15,15 @@ void AppSession::Install(listener::Interpreter& in) {
   InstallSceneFunctions();
   InstallSceneSettings();
   InstallMaterials();
-  InstallBitmaps(outDir_);
+  InstallBitmaps();
   InstallCreationFunctions();
   InstallMeshCreation();
   InstallSubObjectFunctions();
-  InstallMeshIO(outDir_);
+  InstallMeshIO();
   InstallSpaceWarpFunctions();
-  InstallRenderFunctions(outDir_);
-  InstallSceneFiles(outDir_);
-  InstallSceneExport(outDir_);
+  InstallRenderFunctions();
+  InstallSceneFiles();
+  InstallSceneExport();
   InstallMaterialMaps();
   // Last: it wraps the file functions the others registered.
   listener::SetScriptOutputFolder(outDir_);

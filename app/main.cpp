@@ -31,14 +31,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Narrow(const std::wstring& w) {
-  std::string s(w.size() * 4 + 1, '\0');
-  size_t n = std::wcstombs(s.data(), w.c_str(), s.size());
-  if (n == static_cast<size_t>(-1)) return std::string(w.begin(), w.end());
-  s.resize(n);
-  return s;
-}
-
 fs::path ExecutableFolder() {
   std::error_code ec;
   fs::path self = fs::read_symlink("/proc/self/exe", ec);
@@ -65,8 +57,8 @@ void ListClasses(const PluginModule& m) {
     char id[40];
     std::snprintf(id, sizeof id, "0x%08lX, 0x%08lX", static_cast<unsigned long>(cd->ClassID().PartA()),
                   static_cast<unsigned long>(cd->ClassID().PartB()));
-    std::printf("%-5zu %-20s %-20s %-8s %-28s %s\n", i, Narrow(cd->InternalName()).c_str(),
-                Narrow(shown ? shown : L"(none)").c_str(), Narrow(cd->Category()).c_str(),
+    std::printf("%-5zu %-20s %-20s %-8s %-28s %s\n", i, wide_to_utf8(cd->InternalName()).c_str(),
+                wide_to_utf8(shown ? shown : L"(none)").c_str(), wide_to_utf8(cd->Category()).c_str(),
                 SuperClassName(cd->SuperClassID()), id);
   }
 }
@@ -86,10 +78,10 @@ void EndPromptLine() {
 void PromptToStderr(const std::wstring& text) {
   static bool tty = isatty(STDERR_FILENO);
   if (tty) {
-    std::fprintf(stderr, "\r\033[K%s", Narrow(text).c_str());
+    std::fprintf(stderr, "\r\033[K%s", wide_to_utf8(text).c_str());
     g_promptLineOpen = true;
   } else {
-    std::fprintf(stderr, "%s\n", Narrow(text).c_str());
+    std::fprintf(stderr, "%s\n", wide_to_utf8(text).c_str());
   }
   std::fflush(stderr);
 }
@@ -236,7 +228,7 @@ int main(int argc, char** argv) {
         }
       } catch (const listener::ScriptFailure& f) {
         EndPromptLine();
-        std::fprintf(stderr, "%s\n", Narrow(f.message).c_str());
+        std::fprintf(stderr, "%s\n", wide_to_utf8(f.message).c_str());
       } catch (const std::bad_alloc&) {
         EndPromptLine();
         std::fprintf(stderr, "-- Runtime error: out of memory\n");

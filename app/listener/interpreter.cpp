@@ -106,6 +106,24 @@ const char* StackFloor() {
   return floor;
 }
 
+// A scope opened for a block or a loop, closed however the block ends (an error, exit,
+// continue or return unwinding through it).
+class ScopeFrame {
+ public:
+  ScopeFrame(std::vector<Interpreter::ScopePtr>& scopes, bool open) : scopes_(scopes), size_(scopes.size()) {
+    if (open) scopes_.push_back(std::make_shared<Interpreter::Scope>());
+  }
+  ~ScopeFrame() {
+    if (scopes_.size() > size_) scopes_.resize(size_);
+  }
+  ScopeFrame(const ScopeFrame&) = delete;
+  ScopeFrame& operator=(const ScopeFrame&) = delete;
+
+ private:
+  std::vector<Interpreter::ScopePtr>& scopes_;
+  size_t size_;
+};
+
 }  // namespace
 
 bool IsIntegral(const Value* v) { return is_integer(v) || is_integer64(v); }
@@ -470,12 +488,7 @@ Value* Interpreter::EvalChain(Node& top) {
 }
 
 Value* Interpreter::EvalBlock(Node& n, bool new_scope) {
-  if (new_scope) scopes_.push_back(std::make_shared<Scope>());
-  struct PopScope {
-    std::vector<ScopePtr>& scopes;
-    size_t size;
-    ~PopScope() { scopes.resize(size); }
-  } pop{scopes_, scopes_.size() - (new_scope ? 1 : 0)};
+  ScopeFrame frame(scopes_, new_scope);
   Value* last = &undefined;
   for (NodePtr& k : n.kids) {
     CheckInterrupt(k->line);
@@ -584,11 +597,7 @@ Value* Interpreter::EvalForRange(Node& n) {
   Value* by = n.kids.size() > 3 ? roots.hold(Eval(*n.kids[2])) : nullptr;
   Array* collected = n.collect ? static_cast<Array*>(roots.hold(new Array())) : nullptr;
   const std::wstring& key = KeyOf(n);
-  scopes_.push_back(std::make_shared<Scope>());
-  struct PopScope {
-    std::vector<ScopePtr>& scopes;
-    ~PopScope() { scopes.pop_back(); }
-  } pop{scopes_};
+  ScopeFrame frame(scopes_, true);
   Scope& scope = *scopes_.back();
   Value* exit_value = nullptr;
   auto result = [&]() -> Value* {
@@ -626,11 +635,7 @@ Value* Interpreter::EvalForIn(Node& n) {
   Value* source = roots.hold(Eval(*n.kids[0]));
   Array* collected = n.collect ? static_cast<Array*>(roots.hold(new Array())) : nullptr;
   const std::wstring& key = KeyOf(n);
-  scopes_.push_back(std::make_shared<Scope>());
-  struct PopScope {
-    std::vector<ScopePtr>& scopes;
-    ~PopScope() { scopes.pop_back(); }
-  } pop{scopes_};
+  ScopeFrame frame(scopes_, true);
   Scope& scope = *scopes_.back();
   Value* exit_value = nullptr;
   auto visit = [&](Value* item) {

@@ -4,8 +4,9 @@
 #include "listener/parser.h"
 
 #include <algorithm>
-#include <cwctype>
 #include <initializer_list>
+
+#include "strclass.h"
 
 namespace listener {
 
@@ -36,13 +37,6 @@ Node::~Node() {
 }
 
 namespace {
-
-bool SameWord(const std::wstring& a, const wchar_t* b) {
-  size_t i = 0;
-  for (; i < a.size() && b[i]; ++i)
-    if (std::towlower(static_cast<wint_t>(a[i])) != std::towlower(static_cast<wint_t>(b[i]))) return false;
-  return i == a.size() && b[i] == 0;
-}
 
 const wchar_t* const kReserved[] = {
     L"if",    L"then",   L"else",   L"for",      L"in",     L"to",       L"by",     L"do",    L"while",
@@ -87,17 +81,17 @@ class StatementReader::Impl {
     return t;
   }
   static bool IsPunct(const Token& t, const wchar_t* p) { return t.kind == TokenKind::Punct && t.text == p; }
-  static bool IsWord(const Token& t, const wchar_t* w) { return t.kind == TokenKind::Identifier && SameWord(t.text, w); }
+  static bool IsWord(const Token& t, const wchar_t* w) { return t.kind == TokenKind::Identifier && EqualNoCase(t.text, w); }
   static bool IsUnsupported(const Token& t) {
     if (t.kind != TokenKind::Identifier) return false;
     for (const wchar_t* w : kUnsupported)
-      if (SameWord(t.text, w)) return true;
+      if (EqualNoCase(t.text, w)) return true;
     return false;
   }
   static bool IsReserved(const Token& t) {
     if (t.kind != TokenKind::Identifier) return false;
     for (const wchar_t* w : kReserved)
-      if (SameWord(t.text, w)) return true;
+      if (EqualNoCase(t.text, w)) return true;
     return IsUnsupported(t);
   }
   bool AcceptPunct(const wchar_t* p) {
@@ -316,11 +310,11 @@ class StatementReader::Impl {
         NodePtr def;
         if (!IsPunct(Peek(), L"=") && IsArgStart()) def = KeywordValue();
         for (auto& kv : node->keys)
-          if (SameWord(kv.first, param.text.c_str())) Fail(param, L"a parameter name used once");
+          if (EqualNoCase(kv.first, param.text.c_str())) Fail(param, L"a parameter name used once");
         node->keys.emplace_back(param.text, std::move(def));
       } else {
         for (const std::wstring& p : node->names)
-          if (SameWord(p, param.text.c_str())) Fail(param, L"a parameter name used once");
+          if (EqualNoCase(p, param.text.c_str())) Fail(param, L"a parameter name used once");
         node->names.push_back(param.text);
       }
     }
@@ -767,7 +761,7 @@ class StatementReader::Impl {
     static const NodeKind kinds[] = {NodeKind::True, NodeKind::False, NodeKind::Undefined, NodeKind::Ok,
                                      NodeKind::Unsupplied};
     for (size_t i = 0; i < std::size(kConstants); ++i)
-      if (SameWord(t.text, kConstants[i])) return Make(kinds[i], Next());
+      if (EqualNoCase(t.text, kConstants[i])) return Make(kinds[i], Next());
     if (IsUnsupported(t))
       throw SyntaxError{L"-- Syntax error: \"" + t.text + L"\" is not part of the listener's language", t.line};
     if (IsReserved(t)) Fail(t, L"<factor>");

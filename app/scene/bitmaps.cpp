@@ -1,7 +1,6 @@
 // Bitmaps as script values: bitmap w h color: filename:, openBitmap file, the
 // width, height and filename properties, save and close. Saved files go through
 // a temporary name so a failed write leaves no partial image behind.
-#include <cwctype>
 #include <filesystem>
 #include <string>
 
@@ -9,28 +8,11 @@
 #include "maxscript/maxscript.h"
 #include "maxscript/maxwrapper/bitmaps.h"
 #include "scene/scene_functions.h"
+#include "scene/scene_paths.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string g_outDir = ".";
-
-bool SameName(const std::wstring& a, const wchar_t* b) {
-  std::wstring bb(b);
-  if (a.size() != bb.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::towlower(static_cast<wint_t>(a[i])) != std::towlower(static_cast<wint_t>(bb[i]))) return false;
-  return true;
-}
-
-std::wstring Widen(const std::string& s) {
-  std::wstring w(s.size() + 1, L'\0');
-  size_t n = std::mbstowcs(w.data(), s.c_str(), w.size());
-  if (n == static_cast<size_t>(-1)) return std::wstring(s.begin(), s.end());
-  w.resize(n);
-  return w;
-}
 
 // Owns its bitmap; the file name is where it came from or where save writes it.
 class BitmapValue : public MAXBitMap {
@@ -46,20 +28,20 @@ class BitmapValue : public MAXBitMap {
   }
 
   Value* get_property(Name* prop) override {
-    if (SameName(prop->text, L"filename") || SameName(prop->text, L"fileName")) return new String(filename);
+    if (EqualNoCase(prop->text, L"filename") || EqualNoCase(prop->text, L"fileName")) return new String(filename);
     Bitmap* b = Live();
-    if (SameName(prop->text, L"width")) return Integer::intern(b->Width());
-    if (SameName(prop->text, L"height")) return Integer::intern(b->Height());
-    if (SameName(prop->text, L"hasAlpha")) return b->HasAlpha() ? static_cast<Value*>(&true_value) : &false_value;
+    if (EqualNoCase(prop->text, L"width")) return Integer::intern(b->Width());
+    if (EqualNoCase(prop->text, L"height")) return Integer::intern(b->Height());
+    if (EqualNoCase(prop->text, L"hasAlpha")) return b->HasAlpha() ? static_cast<Value*>(&true_value) : &false_value;
     throw RuntimeError(_M("Unknown property: "), prop);
   }
 
   Value* set_property(Name* prop, Value* val) override {
-    if (SameName(prop->text, L"filename") || SameName(prop->text, L"fileName")) {
+    if (EqualNoCase(prop->text, L"filename") || EqualNoCase(prop->text, L"fileName")) {
       filename = val->to_string();
       return val;
     }
-    if (SameName(prop->text, L"width") || SameName(prop->text, L"height"))
+    if (EqualNoCase(prop->text, L"width") || EqualNoCase(prop->text, L"height"))
       throw RuntimeError(_M("Cannot set the size of a bitmap: "), prop);
     throw RuntimeError(_M("Unknown property: "), prop);
   }
@@ -107,7 +89,7 @@ Value* BitmapFn(Value** a, int c) {
   bi.SetType(BMM_TRUE_32);
   bi.SetFlags(MAP_HAS_ALPHA);
   Bitmap* bm = TheManager->Create(&bi);
-  if (!bm) throw RuntimeError(_M("bitmap: cannot create: "), Widen(TheManager->LastError()).c_str());
+  if (!bm) throw RuntimeError(_M("bitmap: cannot create: "), utf8_to_wide(TheManager->LastError()).c_str());
   Value* color = _get_key_arg(a, c, Name::intern(_M("color")));
   Point3 rgb = color == &unsupplied ? Point3(0, 0, 0) : color->to_point3();
   bm->Fill(BMM_Color_64(Channel(rgb.x), Channel(rgb.y), Channel(rgb.z), 65535));
@@ -115,32 +97,17 @@ Value* BitmapFn(Value** a, int c) {
   return new BitmapValue(bm, file == &unsupplied ? std::wstring() : std::wstring(file->to_string()));
 }
 
-// Relative input names are read from the working folder, else from the output folder
-// (so a script can read back what it wrote).
-std::wstring InputPath(const std::wstring& name) {
-  fs::path p(name);
-  std::error_code ec;
-  if (p.is_absolute() || fs::exists(p, ec)) return name;
-  fs::path inOut = fs::path(g_outDir) / p;
-  return fs::exists(inOut, ec) ? inOut.wstring() : name;
-}
-
 Value* OpenBitmapFn(Value** a, int c) {
   int n = Positional(a, c);
   if (n != 1) throw ArgCountError(_M("openBitmap"), 1, n);
-  BitmapInfo bi(InputPath(a[0]->to_string()).c_str());
+  BitmapInfo bi(utf8_to_wide(InputPath(a[0]->to_string()).string()).c_str());
   BMMRES status = BMMRES_SUCCESS;
   Bitmap* bm = TheManager->Load(&bi, &status);
   if (!bm) {
-    std::wstring why = Widen(TheManager->LastError());
+    std::wstring why = utf8_to_wide(TheManager->LastError());
     throw RuntimeError(_M("openBitmap: cannot open "), a[0], (L": " + why).c_str());
   }
   return new BitmapValue(bm, a[0]->to_string());
-}
-
-fs::path OutputPath(const std::wstring& name) {
-  fs::path p(name);
-  return p.is_absolute() ? p : fs::path(g_outDir) / p;
 }
 
 // save bm [filename:]: relative names go under the output folder.
@@ -153,8 +120,8 @@ Value* SaveFn(Value** a, int c) {
   if (file != &unsupplied) b->filename = file->to_string();
   if (b->filename.empty()) throw RuntimeError(_M("save: the bitmap has no file name"));
   fs::path path = OutputPath(b->filename);
-  fs::path tmp = path.parent_path() / (path.stem().wstring() + L".partial" + path.extension().wstring());
-  BitmapInfo bi(tmp.wstring().c_str());
+  fs::path tmp = path.parent_path() / (path.stem().string() + ".partial" + path.extension().string());
+  BitmapInfo bi(utf8_to_wide(tmp.string()).c_str());
   BMMRES r = bm->OpenOutput(&bi);
   if (r == BMMRES_SUCCESS) r = bm->Write(&bi);
   bm->Close(&bi);
@@ -162,7 +129,7 @@ Value* SaveFn(Value** a, int c) {
   if (r == BMMRES_SUCCESS) fs::rename(tmp, path, ec);
   if (r != BMMRES_SUCCESS || ec) {
     fs::remove(tmp, ec);
-    throw RuntimeError(_M("save: cannot write "), new String(b->filename), (L": " + Widen(TheManager->LastError())).c_str());
+    throw RuntimeError(_M("save: cannot write "), new String(b->filename), (L": " + utf8_to_wide(TheManager->LastError())).c_str());
   }
   return &ok;
 }
@@ -182,8 +149,7 @@ bool IsScriptBitmap(Value* v) { return dynamic_cast<BitmapValue*>(v) != nullptr;
 
 Value* CloseScriptBitmap(Value** a, int c) { return CloseFn(a, c); }
 
-void InstallBitmaps(const std::string& outDir) {
-  g_outDir = outDir;
+void InstallBitmaps() {
   MAXBitMap::release_hook = ReleaseBitmap;
   RegisterGlobalFunction(_M("bitmap"), BitmapFn);
   RegisterGlobalFunction(_M("openBitmap"), OpenBitmapFn);

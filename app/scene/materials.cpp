@@ -2,7 +2,6 @@
 // multiMaterial numsubs:3 with m.materialList[i] and m.numsubs, node.material, and
 // colours typed as points of 0..255 components.
 #include <algorithm>
-#include <cwctype>
 
 #include "maxscript/maxscript.h"
 #include "mtl.h"
@@ -10,14 +9,6 @@
 #include "scene/scene_values.h"
 
 namespace {
-
-bool SameName(const std::wstring& a, const wchar_t* b) {
-  std::wstring bb(b);
-  if (a.size() != bb.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::towlower(static_cast<wint_t>(a[i])) != std::towlower(static_cast<wint_t>(bb[i]))) return false;
-  return true;
-}
 
 // Scripts show colours in 0..255, the host keeps them in 0..1.
 Color ColorFromScript(Value* v) {
@@ -86,7 +77,7 @@ class SubMaterialList : public RefTargValue {
     s->puts(_M(")"));
   }
   Value* get_property(Name* prop) override {
-    if (SameName(prop->text, L"count")) return Integer::intern(Live()->NumSubMtls());
+    if (EqualNoCase(prop->text, L"count")) return Integer::intern(Live()->NumSubMtls());
     throw RuntimeError(_M("Unknown property: "), prop);
   }
   Value* get_index(Value* index) override { return MaterialToScript(Live()->GetSubMtl(Slot(index))); }
@@ -110,11 +101,11 @@ class SubMaterialList : public RefTargValue {
 
 Value* MtlValue::get_property(Name* prop) {
   Mtl* m = Live();
-  if (SameName(prop->text, L"name")) return new String(m->GetName().data());
+  if (EqualNoCase(prop->text, L"name")) return new String(m->GetName().data());
   if (IsMulti(m)) {
-    if (SameName(prop->text, L"numsubs")) return Integer::intern(m->NumSubMtls());
-    if (SameName(prop->text, L"materialList")) return new SubMaterialList(static_cast<MultiMtl*>(m));
-  } else if (SameName(prop->text, L"diffuse") || SameName(prop->text, L"diffuseColor")) {
+    if (EqualNoCase(prop->text, L"numsubs")) return Integer::intern(m->NumSubMtls());
+    if (EqualNoCase(prop->text, L"materialList")) return new SubMaterialList(static_cast<MultiMtl*>(m));
+  } else if (EqualNoCase(prop->text, L"diffuse") || EqualNoCase(prop->text, L"diffuseColor")) {
     return ColorToScript(m->GetDiffuse());
   }
   throw RuntimeError(_M("Unknown property: "), prop);
@@ -122,9 +113,9 @@ Value* MtlValue::get_property(Name* prop) {
 
 Value* MtlValue::set_property(Name* prop, Value* val) {
   Mtl* m = Live();
-  if (SameName(prop->text, L"name")) m->SetName(val->to_string());
-  else if (IsMulti(m) && SameName(prop->text, L"numsubs")) SetSubCount(static_cast<MultiMtl*>(m), val);
-  else if (!IsMulti(m) && (SameName(prop->text, L"diffuse") || SameName(prop->text, L"diffuseColor")))
+  if (EqualNoCase(prop->text, L"name")) m->SetName(val->to_string());
+  else if (IsMulti(m) && EqualNoCase(prop->text, L"numsubs")) SetSubCount(static_cast<MultiMtl*>(m), val);
+  else if (!IsMulti(m) && (EqualNoCase(prop->text, L"diffuse") || EqualNoCase(prop->text, L"diffuseColor")))
     m->SetDiffuse(ColorFromScript(val));
   else throw RuntimeError(_M("Unknown property: "), prop);
   m->NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);

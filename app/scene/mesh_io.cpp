@@ -19,35 +19,13 @@
 #include "mtl.h"
 #include "polyobj.h"
 #include "scene/scene_functions.h"
+#include "scene/scene_paths.h"
 #include "splshape.h"
 #include "triobj.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Narrow(const std::wstring& w) {
-  std::string s(w.size() * 4 + 1, '\0');
-  size_t n = std::wcstombs(s.data(), w.c_str(), s.size());
-  if (n == static_cast<size_t>(-1)) return std::string(w.begin(), w.end());
-  s.resize(n);
-  return s;
-}
-
-std::wstring Widen(const std::string& s) {
-  std::wstring w(s.size() + 1, L'\0');
-  size_t n = std::mbstowcs(w.data(), s.c_str(), w.size());
-  if (n == static_cast<size_t>(-1)) return std::wstring(s.begin(), s.end());
-  w.resize(n);
-  return w;
-}
-
-std::string g_outDir = ".";
-
-fs::path OutputPath(const std::wstring& name) {
-  fs::path p(Narrow(name));
-  return p.is_absolute() ? p : fs::path(g_outDir) / p;
-}
 
 // Faces of one node that show one material.
 struct MeshPart {
@@ -109,7 +87,7 @@ std::vector<MeshPart> TriangleMeshesOf(INode* node, TimeValue t) {
   Matrix3 tm = node->GetObjTMAfterWSM(t);
   for (auto& [slot, faces] : bySlot) {
     MeshPart part{TrianglesOf(mesh, tm, faces), slots > 0 ? mtl->GetSubMtl(slot) : mtl};
-    std::string name = Narrow(node->GetName());
+    std::string name = wide_to_utf8(node->GetName());
     if (bySlot.size() > 1) name += "_" + std::to_string(slot + 1);
     part.mesh->mName = aiString(name);
     parts.push_back(std::move(part));
@@ -148,7 +126,7 @@ std::unique_ptr<aiMesh> LineSetOf(INode* node, TimeValue t) {
     out->mFaces[f].mNumIndices = 2;
     out->mFaces[f].mIndices = new unsigned[2]{2 * f, 2 * f + 1};
   }
-  out->mName = aiString(Narrow(node->GetName()));
+  out->mName = aiString(wide_to_utf8(node->GetName()));
   return out;
 }
 
@@ -174,7 +152,7 @@ class ExportMaterials {
     if (!mtl) return 0;
     auto found = index_.find(mtl);
     if (found != index_.end()) return found->second;
-    list_.push_back(NewMaterial(Narrow(mtl->GetName().data()), mtl->GetDiffuse()));
+    list_.push_back(NewMaterial(wide_to_utf8(mtl->GetName().data()), mtl->GetDiffuse()));
     return index_[mtl] = static_cast<unsigned>(list_.size() - 1);
   }
   void MoveInto(aiScene* scene) {
@@ -248,7 +226,7 @@ Value* ExportFileFn(Value** a, int c) {
   Assimp::Exporter exporter;
   if (exporter.Export(scene.get(), format, tmp.string()) != AI_SUCCESS) {
     fs::remove(tmp, ec);
-    throw RuntimeError(_M("exportFile failed: "), Widen(exporter.GetErrorString()).c_str());
+    throw RuntimeError(_M("exportFile failed: "), utf8_to_wide(exporter.GetErrorString()).c_str());
   }
   fs::rename(tmp, path, ec);
   if (ec) {
@@ -303,7 +281,7 @@ class ImportMaterials {
       const aiMaterial* src = scene_->mMaterials[index];
       Mtl* m = NewDefaultStdMat();
       aiString name;
-      if (src->Get(AI_MATKEY_NAME, name) == AI_SUCCESS) m->SetName(Widen(name.C_Str()).c_str());
+      if (src->Get(AI_MATKEY_NAME, name) == AI_SUCCESS) m->SetName(utf8_to_wide(name.C_Str()).c_str());
       aiColor4D c;
       if (src->Get(AI_MATKEY_BASE_COLOR, c) == AI_SUCCESS || src->Get(AI_MATKEY_COLOR_DIFFUSE, c) == AI_SUCCESS)
         m->SetDiffuse(Color(c.r, c.g, c.b));
@@ -323,7 +301,7 @@ void ImportNode(const aiScene* scene, const aiNode* n, const aiMatrix4x4& parent
     const aiMesh* m = scene->mMeshes[n->mMeshes[i]];
     if (!(m->mPrimitiveTypes & (aiPrimitiveType_TRIANGLE | aiPrimitiveType_POLYGON))) continue;
     std::string name = n->mName.length ? n->mName.C_Str() : (m->mName.length ? m->mName.C_Str() : "Imported");
-    INode* node = CreateObjectNode(PolyFromAiMesh(m), Widen(name).c_str());
+    INode* node = CreateObjectNode(PolyFromAiMesh(m), utf8_to_wide(name).c_str());
     node->SetNodeTM(0, ToMatrix(world));
     node->SetMtl(materials.Get(m->mMaterialIndex));
     made->append(MAXNode::intern(node));
@@ -335,15 +313,11 @@ Value* ImportFileFn(Value** a, int c) {
   int n = 0;
   while (n < c && a[n] != &keyarg_marker_value) ++n;
   if (n != 1) throw ArgCountError(L"importFile", 1, n);
-  // Relative names are read from the working folder, else from the output folder.
-  std::string path = Narrow(a[0]->to_string());
-  std::error_code ec;
-  if (fs::path(path).is_relative() && !fs::exists(path, ec) && fs::exists(fs::path(g_outDir) / path, ec))
-    path = (fs::path(g_outDir) / path).string();
+  std::string path = InputPath(a[0]->to_string()).string();
   if (!fs::exists(path)) throw RuntimeError(_M("importFile: no such file: "), a[0]);
   Assimp::Importer importer;
   const aiScene* scene = importer.ReadFile(path, aiProcess_JoinIdenticalVertices | aiProcess_ValidateDataStructure);
-  if (!scene || !scene->mRootNode) throw RuntimeError(_M("importFile failed: "), Widen(importer.GetErrorString()).c_str());
+  if (!scene || !scene->mRootNode) throw RuntimeError(_M("importFile failed: "), utf8_to_wide(importer.GetErrorString()).c_str());
   auto* made = new Array();
   ImportMaterials materials(scene);
   ImportNode(scene, scene->mRootNode, aiMatrix4x4(), materials, made);
@@ -352,8 +326,7 @@ Value* ImportFileFn(Value** a, int c) {
 
 }  // namespace
 
-void InstallMeshIO(const std::string& outDir) {
-  g_outDir = outDir;
+void InstallMeshIO() {
   RegisterGlobalFunction(L"exportFile", ExportFileFn);
   RegisterGlobalFunction(L"importFile", ImportFileFn);
 }

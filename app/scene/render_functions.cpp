@@ -17,13 +17,12 @@
 #include "notify.h"
 #include "raster/raster.h"
 #include "scene/scene_functions.h"
+#include "scene/scene_paths.h"
 #include "triobj.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string g_outDir = ".";
 
 raster::Vec3 NodeColour(INode* node) {
   if (Mtl* m = node->GetMtl()) {
@@ -121,8 +120,7 @@ Value* RenderFn(Value** arg_list, int count) {
   if (name.empty()) throw RuntimeError(_M("render: outputFile is empty"));
   const int width = SizeArg(key_arg(outputWidth), 640, _M("render: bad outputWidth: "));
   const int height = SizeArg(key_arg(outputHeight), 480, _M("render: bad outputHeight: "));
-  fs::path path(name);
-  if (!path.is_absolute()) path = fs::path(g_outDir) / path;
+  fs::path path = OutputPath(name);
 
   raster::Picture picture;
   {
@@ -138,7 +136,6 @@ Value* RenderFn(Value** arg_list, int count) {
 
 }  // namespace
 
-void InstallRenderFunctions(const std::string& outDir) {
-  g_outDir = outDir;
+void InstallRenderFunctions() {
   RegisterGlobalFunction(_M("render"), RenderFn);
 }

@@ -1,7 +1,6 @@
 // Scene functions around the SketchUp export: exportFile through a library exporter
 // class (exportFile "x.skp" #noPrompt using:K_SuExport selectedOnly:true), instance and
 // copy of nodes, and skp2glb to look at a written model in a glTF viewer.
-#include <cwctype>
 #include <filesystem>
 
 #include "impexp.h"
@@ -13,45 +12,17 @@
 #include "plugapi.h"
 #include "scene/scene_functions.h"
 #include "scene/scene_values.h"
+#include "scene/scene_paths.h"
 #include "scene/skp_glb.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string g_outDir = ".";
-
-std::string Narrow(const std::wstring& w) {
-  std::string s(w.size() * 4 + 1, '\0');
-  size_t n = std::wcstombs(s.data(), w.c_str(), s.size());
-  if (n == static_cast<size_t>(-1)) return std::string(w.begin(), w.end());
-  s.resize(n);
-  return s;
-}
-
-fs::path OutPath(const MCHAR* name) {
-  fs::path p(Narrow(name));
-  return p.is_absolute() ? p : fs::path(g_outDir) / p;
-}
-
-fs::path InPath(const MCHAR* name) {
-  fs::path p(Narrow(name));
-  std::error_code ec;
-  if (p.is_relative() && !fs::exists(p, ec) && fs::exists(fs::path(g_outDir) / p, ec)) return fs::path(g_outDir) / p;
-  return p;
-}
-
 int Positional(Value** a, int c) {
   int n = 0;
   while (n < c && a[n] != &keyarg_marker_value) ++n;
   return n;
-}
-
-bool SameText(const std::wstring& a, const std::wstring& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::towlower(static_cast<wint_t>(a[i])) != std::towlower(static_cast<wint_t>(b[i]))) return false;
-  return true;
 }
 
 // The library's exporter for a file type, from using: or from the file's extension.
@@ -68,7 +39,7 @@ ClassDesc* ExporterFor(Value* usingValue, const fs::path& path) {
     if (cd->SuperClassID() != SCENE_EXPORT_CLASS_ID) continue;
     auto* exporter = static_cast<SceneExport*>(cd->Create(FALSE));
     bool match = false;
-    for (int i = 0; exporter && i < exporter->ExtCount() && !match; ++i) match = SameText(exporter->Ext(i), ext);
+    for (int i = 0; exporter && i < exporter->ExtCount() && !match; ++i) match = EqualNoCase(exporter->Ext(i), ext);
     if (exporter) exporter->DeleteThis();
     if (match) return cd;
   }
@@ -80,7 +51,7 @@ ClassDesc* ExporterFor(Value* usingValue, const fs::path& path) {
 bool IsLibraryExport(Value** a, int c) {
   if (c < 1 || a[0] == &keyarg_marker_value || !is_string(a[0])) return false;
   if (_get_key_arg(a, c, Name::intern(_M("using"))) != &unsupplied) return true;
-  return ExporterFor(&unsupplied, OutPath(a[0]->to_string())) != nullptr;
+  return ExporterFor(&unsupplied, OutputPath(a[0]->to_string())) != nullptr;
 }
 
 // exportFile name [#noPrompt] [using:class] [selectedOnly:bool]: true when written.
@@ -88,13 +59,13 @@ Value* LibraryExport(Value** a, int c) {
   int n = Positional(a, c);
   for (int i = 1; i < n; ++i)
     if (!is_name(a[i])) throw ArgCountError(_M("exportFile"), 1, n);
-  fs::path path = OutPath(a[0]->to_string());
+  fs::path path = OutputPath(a[0]->to_string());
   ClassDesc* cd = ExporterFor(_get_key_arg(a, c, Name::intern(_M("using"))), path);
   if (!cd) throw RuntimeError(_M("exportFile: no exporter for "), a[0]);
   Value* sel = _get_key_arg(a, c, Name::intern(_M("selectedOnly")));
   bool selectedOnly = sel != &unsupplied && sel->to_bool();
   bool noPrompt = false;
-  for (int i = 1; i < n; ++i) noPrompt = noPrompt || SameText(a[i]->to_string(), L"noPrompt");
+  for (int i = 1; i < n; ++i) noPrompt = noPrompt || EqualNoCase(a[i]->to_string(), L"noPrompt");
   std::error_code ec;
   fs::create_directories(path.parent_path().empty() ? fs::path(".") : path.parent_path(), ec);
   auto* exporter = static_cast<SceneExport*>(cd->Create(FALSE));
@@ -154,8 +125,8 @@ Value* CopyFn(Value** a, int c) {
 Value* SkpToGlbFn(Value** a, int c) {
   int n = Positional(a, c);
   if (n != 2) throw ArgCountError(_M("skp2glb"), 2, n);
-  fs::path in = InPath(a[0]->to_string());
-  fs::path out = OutPath(a[1]->to_string());
+  fs::path in = InputPath(a[0]->to_string());
+  fs::path out = OutputPath(a[1]->to_string());
   std::error_code ec;
   fs::create_directories(out.parent_path().empty() ? fs::path(".") : out.parent_path(), ec);
   std::string error;
@@ -168,8 +139,7 @@ Value* SkpToGlbFn(Value** a, int c) {
 
 }  // namespace
 
-void InstallSceneExport(const std::string& outDir) {
-  g_outDir = outDir;
+void InstallSceneExport() {
   RegisterGlobalFunction(_M("instance"), InstanceFn);
   RegisterGlobalFunction(_M("copy"), CopyFn);
   RegisterGlobalFunction(_M("skp2glb"), SkpToGlbFn);

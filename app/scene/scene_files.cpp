@@ -2,30 +2,23 @@
 // resetMaxFile, and the current file's maxFilePath / maxFileName.
 #include <filesystem>
 
-#include "chunkstream.h"
 #include "hold.h"
 #include "inode.h"
 #include "maxapi.h"
 #include "maxscript/maxscript.h"
 #include "maxscript/maxwrapper/mxsobjects.h"
 #include "scene/scene_functions.h"
+#include "scene/scene_paths.h"
 #include "scenefile.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string g_outDir = ".";
 // The scene file the scene came from or was last saved to ("" for none).
 fs::path g_currentFile;
 // The scene kept by holdMaxFile, for fetchMaxFile.
 std::vector<uint8_t> g_hold;
-
-std::string Narrow(const std::wstring& w) { return HostChunkUtf8(w); }
-std::wstring Widen(const std::string& s) {
-  std::wstring w;
-  return HostChunkWide(s.data(), s.size(), w) ? w : std::wstring(s.begin(), s.end());
-}
 
 int Positional(Value** a, int c) {
   int n = 0;
@@ -58,26 +51,22 @@ void ForgetListenerNodes() {
 // A failure is an error for the script unless it asked for quiet, then just false.
 Value* Failed(bool quiet, const std::string& message) {
   if (quiet) return &false_value;
-  throw RuntimeError(Widen(message).c_str());
+  throw RuntimeError(utf8_to_wide(message).c_str());
 }
 
 fs::path SavePath(const std::wstring& name) {
-  fs::path p(Narrow(name));
-  if (p.extension().empty()) p += HOST_SCENE_EXTENSION;
-  return p.is_absolute() ? p : fs::path(g_outDir) / p;
+  fs::path p = OutputPath(name);
+  if (!p.has_extension()) p += HOST_SCENE_EXTENSION;
+  return p;
 }
 
-// Relative names are read from the working folder, else from the output folder.
+// A name without extension finds the scene file with it.
 fs::path LoadPath(const std::wstring& name) {
-  fs::path p(Narrow(name));
+  fs::path p = InputPath(name);
   std::error_code ec;
-  if (p.is_relative() && !fs::exists(p, ec) && fs::exists(fs::path(g_outDir) / p, ec)) return fs::path(g_outDir) / p;
-  if (!fs::exists(p, ec) && p.extension().empty()) {
-    fs::path withExt = fs::path(p) += HOST_SCENE_EXTENSION;
-    if (fs::exists(withExt, ec)) return withExt;
-    if (p.is_relative() && fs::exists(fs::path(g_outDir) / withExt, ec)) return fs::path(g_outDir) / withExt;
-  }
-  return p;
+  if (fs::exists(p, ec) || p.has_extension()) return p;
+  fs::path withExt = InputPath(name + utf8_to_wide(HOST_SCENE_EXTENSION));
+  return fs::exists(withExt, ec) ? withExt : p;
 }
 
 // saveMaxFile name [useNewFile:true] [quiet:false] [clearNeedSaveFlag:true]
@@ -114,7 +103,7 @@ Value* HoldMaxFileFn(Value** a, int c) {
   if (n != 0) throw ArgCountError(L"holdMaxFile", 0, n);
   std::vector<uint8_t> bytes;
   std::string error;
-  if (!HostSaveScene(bytes, error)) throw RuntimeError(Widen("holdMaxFile: " + error).c_str());
+  if (!HostSaveScene(bytes, error)) throw RuntimeError(utf8_to_wide("holdMaxFile: " + error).c_str());
   g_hold = std::move(bytes);
   return &ok;
 }
@@ -147,16 +136,15 @@ std::wstring FolderWithSlash(const fs::path& file) {
   if (file.empty()) return L"";
   std::string folder = file.parent_path().string();
   if (folder.empty() || folder.back() != '/') folder += '/';
-  return Widen(folder);
+  return utf8_to_wide(folder);
 }
 
 Value* GetMaxFilePath() { return new String(FolderWithSlash(g_currentFile).c_str()); }
-Value* GetMaxFileName() { return new String(Widen(g_currentFile.filename().string()).c_str()); }
+Value* GetMaxFileName() { return new String(utf8_to_wide(g_currentFile.filename().string()).c_str()); }
 
 }  // namespace
 
-void InstallSceneFiles(const std::string& outDir) {
-  g_outDir = outDir;
+void InstallSceneFiles() {
   RegisterGlobalFunction(L"saveMaxFile", SaveMaxFileFn);
   RegisterGlobalFunction(L"loadMaxFile", LoadMaxFileFn);
   RegisterGlobalFunction(L"holdMaxFile", HoldMaxFileFn);

@@ -52,8 +52,6 @@ int KeyInt(Value** arg_list, int count, const MCHAR* name, int def) {
   return v == &unsupplied ? def : v->to_int();
 }
 
-bool SameName(const std::wstring& a, const std::wstring& b) { return EqualNoCase(a, b); }
-
 TimeValue Now() { return GetCOREInterface()->GetTime(); }
 
 int NumFaces(Object* obj) {
@@ -184,34 +182,34 @@ Value* NodeGet(Value* self, Name* prop) {
   INode* node = self->to_node();
   const std::wstring& p = prop->text;
   Trs trs = Decompose(node->GetNodeTM(Now()));
-  if (SameName(p, L"name")) return new String(node->GetName());
-  if (SameName(p, L"pos") || SameName(p, L"position") || SameName(p, L"pivot")) return new Point3Value(trs.pos);
-  if (SameName(p, L"rotation")) return new Point3Value(trs.rotDeg);
-  if (SameName(p, L"scale")) return new Point3Value(trs.scale);
-  if (SameName(p, L"transform")) return new Matrix3Value(node->GetNodeTM(Now()));
-  if (SameName(p, L"parent")) return node->GetParentNode() && !node->GetParentNode()->IsRootNode() ? NodeValue(node->GetParentNode()) : &undefined;
-  if (SameName(p, L"children")) {
+  if (EqualNoCase(p, L"name")) return new String(node->GetName());
+  if (EqualNoCase(p, L"pos") || EqualNoCase(p, L"position") || EqualNoCase(p, L"pivot")) return new Point3Value(trs.pos);
+  if (EqualNoCase(p, L"rotation")) return new Point3Value(trs.rotDeg);
+  if (EqualNoCase(p, L"scale")) return new Point3Value(trs.scale);
+  if (EqualNoCase(p, L"transform")) return new Matrix3Value(node->GetNodeTM(Now()));
+  if (EqualNoCase(p, L"parent")) return node->GetParentNode() && !node->GetParentNode()->IsRootNode() ? NodeValue(node->GetParentNode()) : &undefined;
+  if (EqualNoCase(p, L"children")) {
     auto* arr = new Array();
     for (int i = 0; i < node->NumberOfChildren(); ++i) arr->append(MAXNode::intern(node->GetChildNode(i)));
     return arr;
   }
-  if (SameName(p, L"modifiers")) return ModifiersOf(node);
-  if (SameName(p, L"baseObject")) {
+  if (EqualNoCase(p, L"modifiers")) return ModifiersOf(node);
+  if (EqualNoCase(p, L"baseObject")) {
     Object* obj = node->GetObjectRef();
     return obj ? static_cast<Value*>(new RefTargValue(obj->FindBaseObject())) : &undefined;
   }
-  if (SameName(p, L"layer")) return new String(node->LayerName());
-  if (SameName(p, L"material")) return MaterialToScript(node->GetMtl());
-  if (SameName(p, L"isGroupHead")) return node->IsGroupHead() ? static_cast<Value*>(&true_value) : &false_value;
-  if (SameName(p, L"isHidden")) return node->IsHidden() ? static_cast<Value*>(&true_value) : &false_value;
-  if (SameName(p, L"min")) return new Point3Value(WorldBox(node).pmin);
-  if (SameName(p, L"max")) return new Point3Value(WorldBox(node).pmax);
-  if (SameName(p, L"center")) {
+  if (EqualNoCase(p, L"layer")) return new String(node->LayerName());
+  if (EqualNoCase(p, L"material")) return MaterialToScript(node->GetMtl());
+  if (EqualNoCase(p, L"isGroupHead")) return node->IsGroupHead() ? static_cast<Value*>(&true_value) : &false_value;
+  if (EqualNoCase(p, L"isHidden")) return node->IsHidden() ? static_cast<Value*>(&true_value) : &false_value;
+  if (EqualNoCase(p, L"min")) return new Point3Value(WorldBox(node).pmin);
+  if (EqualNoCase(p, L"max")) return new Point3Value(WorldBox(node).pmax);
+  if (EqualNoCase(p, L"center")) {
     Box3 b = WorldBox(node);
     return new Point3Value((b.pmin + b.pmax) * 0.5f);
   }
-  if (SameName(p, L"numVerts")) return Integer::intern(WorldObject(node) ? WorldObject(node)->NumPoints() : 0);
-  if (SameName(p, L"numFaces")) return Integer::intern(NumFaces(WorldObject(node)));
+  if (EqualNoCase(p, L"numVerts")) return Integer::intern(WorldObject(node) ? WorldObject(node)->NumPoints() : 0);
+  if (EqualNoCase(p, L"numFaces")) return Integer::intern(NumFaces(WorldObject(node)));
   // Anything else is a parameter of the base object (b.length, b.radius ...).
   Object* obj = node->GetObjectRef();
   if (obj) return RefTargValue(obj->FindBaseObject()).get_property(prop);
@@ -223,20 +221,20 @@ Value* NodeSet(Value* self, Name* prop, Value* val) {
   const std::wstring& p = prop->text;
   Matrix3 tm = node->GetNodeTM(Now());
   Trs trs = Decompose(tm);
-  if (SameName(p, L"name")) {
+  if (EqualNoCase(p, L"name")) {
     node->SetName(val->to_string());
-  } else if (SameName(p, L"pos") || SameName(p, L"position")) {
+  } else if (EqualNoCase(p, L"pos") || EqualNoCase(p, L"position")) {
     tm.SetTrans(val->to_point3());
     node->SetNodeTM(Now(), tm);
-  } else if (SameName(p, L"rotation")) {
+  } else if (EqualNoCase(p, L"rotation")) {
     trs.rotDeg = val->to_point3();
     node->SetNodeTM(Now(), Compose(trs));
-  } else if (SameName(p, L"scale")) {
+  } else if (EqualNoCase(p, L"scale")) {
     trs.scale = val->to_point3();
     node->SetNodeTM(Now(), Compose(trs));
-  } else if (SameName(p, L"transform")) {
+  } else if (EqualNoCase(p, L"transform")) {
     node->SetNodeTM(Now(), val->to_matrix3());
-  } else if (SameName(p, L"pivot")) {
+  } else if (EqualNoCase(p, L"pivot")) {
     // Moves the pivot, keeping the object where it is through the object offset.
     Point3 delta = val->to_point3() - tm.GetTrans();
     Matrix3 inv = Inverse(tm);
@@ -244,16 +242,16 @@ Value* NodeSet(Value* self, Name* prop, Value* val) {
     node->SetObjOffsetPos(node->GetObjOffsetPos() - localDelta);
     tm.SetTrans(val->to_point3());
     node->SetNodeTM(Now(), tm);
-  } else if (SameName(p, L"parent")) {
+  } else if (EqualNoCase(p, L"parent")) {
     if (val == &undefined)
       node->Detach(Now());
     else
       val->to_node()->AttachChild(node);
-  } else if (SameName(p, L"layer")) {
+  } else if (EqualNoCase(p, L"layer")) {
     node->SetLayerName(val->to_string());
-  } else if (SameName(p, L"material")) {
+  } else if (EqualNoCase(p, L"material")) {
     node->SetMtl(MaterialFromScript(val));
-  } else if (SameName(p, L"isHidden")) {
+  } else if (EqualNoCase(p, L"isHidden")) {
     node->Hide(val->to_bool());
   } else {
     Object* obj = node->GetObjectRef();
@@ -301,7 +299,7 @@ Value* ResolvePath(const MCHAR* path) {
     return matches;
   }
   for (INode* n : HostSceneNodes())
-    if (SameName(n->GetName(), p)) return MAXNode::intern(n);
+    if (EqualNoCase(n->GetName(), p)) return MAXNode::intern(n);
   return &undefined;
 }
 
@@ -357,10 +355,10 @@ Value* AddNewSplineFn(Value** a, int c) {
 
 int KnotType(Value* v) {
   std::wstring n = v->to_name()->text;
-  if (SameName(n, L"corner")) return KTYPE_CORNER;
-  if (SameName(n, L"smooth")) return KTYPE_AUTO;
-  if (SameName(n, L"bezier")) return KTYPE_BEZIER;
-  if (SameName(n, L"bezierCorner")) return KTYPE_BEZIER_CORNER;
+  if (EqualNoCase(n, L"corner")) return KTYPE_CORNER;
+  if (EqualNoCase(n, L"smooth")) return KTYPE_AUTO;
+  if (EqualNoCase(n, L"bezier")) return KTYPE_BEZIER;
+  if (EqualNoCase(n, L"bezierCorner")) return KTYPE_BEZIER_CORNER;
   throw RuntimeError(_M("Unknown knot type: "), v);
 }
 
@@ -370,7 +368,7 @@ Value* AddKnotFn(Value** a, int c) {
   SplineShape* s = ShapeOf(a[0]);
   Spline3D* sp = SplineOf(s, a[1]);
   int ktype = KnotType(a[2]);
-  int ltype = SameName(a[3]->to_name()->text, L"curve") ? LTYPE_CURVE : LTYPE_LINE;
+  int ltype = EqualNoCase(a[3]->to_name()->text, L"curve") ? LTYPE_CURVE : LTYPE_LINE;
   Point3 p = a[4]->to_point3();
   Point3 in = n == 7 ? a[5]->to_point3() : p, out = n == 7 ? a[6]->to_point3() : p;
   sp->AddKnot(SplineKnot(ktype, ltype, p, in, out));
@@ -448,7 +446,7 @@ Value* MakeLibraryClass(ClassValue* cls, Value** a, int c) {
   while (i < c && a[i] != &keyarg_marker_value) ++i;
   for (++i; i + 1 < c; i += 2) {
     std::wstring key = a[i]->to_name()->to_string();
-    if (SameName(key, L"name") || SameName(key, L"pos") || SameName(key, L"material")) continue;
+    if (EqualNoCase(key, L"name") || EqualNoCase(key, L"pos") || EqualNoCase(key, L"material")) continue;
     params.push_back(a[i]);
     params.push_back(a[i + 1]);
   }

@@ -13,8 +13,8 @@ void InstallSceneFunctions();
 void InstallSceneSettings();
 // standardMaterial, color.
 void InstallMaterials();
-// bitmap, openBitmap, save; relative output paths go under outDir.
-void InstallBitmaps(const std::string& outDir);
+// bitmap, openBitmap, save; relative output paths go under the output folder.
+void InstallBitmaps();
 // mouseCreate: objects dragged out with scripted mouse input (creation_functions.cpp).
 void InstallCreationFunctions();
 // mesh vertices: faces: (mesh_creation.cpp).
@@ -25,14 +25,14 @@ void InstallSubObjectFunctions();
 // modPanel.setCurrentObject: a modifier on a scene node opens in the host's modify panel
 // (its sub-object levels become available); anything else closes the panel.
 void OpenInModifyPanel(Value* v);
-// importFile and exportFile; relative output paths go under outDir.
-void InstallMeshIO(const std::string& outDir);
+// importFile and exportFile; relative output paths go under the output folder.
+void InstallMeshIO();
 // bindSpaceWarp and unbindSpaceWarp (spacewarp_functions.cpp).
 void InstallSpaceWarpFunctions();
-// render outputFile: (render_functions.cpp); relative output paths go under outDir.
-void InstallRenderFunctions(const std::string& outDir);
+// render outputFile: (render_functions.cpp); relative output paths go under the output folder.
+void InstallRenderFunctions();
 // instance, copy and skp2glb (scene_export.cpp); exportFile through a library exporter.
-void InstallSceneExport(const std::string& outDir);
+void InstallSceneExport();
 bool IsLibraryExport(Value** arg_list, int count);
 // bitmapTexture and doubleSidedMaterial (material_maps.cpp), and standardMaterial's
 // opacity: and diffuseMap: keywords.
@@ -55,7 +55,7 @@ Mtl* MaterialFromScript(Value* v);
 bool IsScriptBitmap(Value* v);
 Value* CloseScriptBitmap(Value** arg_list, int count);
 // saveMaxFile, loadMaxFile, holdMaxFile, fetchMaxFile, resetMaxFile, maxFilePath and
-// maxFileName (scene_files.cpp); relative names to save go under outDir.
-void InstallSceneFiles(const std::string& outDir);
+// maxFileName (scene_files.cpp); relative names to save go under the output folder.
+void InstallSceneFiles();
 // Opens a scene file named on the command line; false with the reason when it cannot.
 bool OpenSceneFileAtStart(const std::string& path, std::string& error);

@@ -1,7 +1,6 @@
 // Scene-wide settings and groupings: sliderTime, units.SystemType / SystemScale,
 // group and ungroup.
 #include <cmath>
-#include <cwctype>
 
 #include "dummy.h"
 #include "inode.h"
@@ -12,14 +11,6 @@
 #include "units.h"
 
 namespace {
-
-bool SameName(const std::wstring& a, const wchar_t* b) {
-  std::wstring bb(b);
-  if (a.size() != bb.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::towlower(static_cast<wint_t>(a[i])) != std::towlower(static_cast<wint_t>(bb[i]))) return false;
-  return true;
-}
 
 // --- sliderTime: frames in scripts, ticks in the host ---
 
@@ -57,12 +48,12 @@ class UnitsValue : public Value {
     int type = 0;
     float scale = 1;
     GetSystemUnitInfo(&type, &scale);
-    if (SameName(prop->text, L"SystemType")) {
+    if (EqualNoCase(prop->text, L"SystemType")) {
       for (const UnitName& u : kUnitNames)
         if (u.type == type) return Name::intern(u.name);
       return &undefined;
     }
-    if (SameName(prop->text, L"SystemScale")) return Float::intern(scale);
+    if (EqualNoCase(prop->text, L"SystemScale")) return Float::intern(scale);
     throw RuntimeError(_M("Unknown property: "), prop);
   }
 
@@ -70,16 +61,16 @@ class UnitsValue : public Value {
     int type = 0;
     float scale = 1;
     GetSystemUnitInfo(&type, &scale);
-    if (SameName(prop->text, L"SystemType")) {
+    if (EqualNoCase(prop->text, L"SystemType")) {
       const std::wstring wanted = val->to_name()->text;
       for (const UnitName& u : kUnitNames)
-        if (SameName(wanted, u.name)) {
+        if (EqualNoCase(wanted, u.name)) {
           SetSystemUnitInfo(u.type, scale);
           return val;
         }
       throw RuntimeError(_M("Unknown unit type: "), val);
     }
-    if (SameName(prop->text, L"SystemScale")) {
+    if (EqualNoCase(prop->text, L"SystemScale")) {
       if (!SetSystemUnitInfo(type, val->to_float())) throw RuntimeError(_M("The unit scale must be above 0: "), val);
       return val;
     }

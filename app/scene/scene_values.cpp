@@ -2,7 +2,6 @@
 #include "scene/scene_values.h"
 
 #include <cmath>
-#include <cwctype>
 #include <initializer_list>
 
 #include "bitmap.h"
@@ -12,8 +11,6 @@
 #include "maxscript/maxwrapper/mxsobjects.h"
 
 namespace {
-
-bool SameName(const std::wstring& a, const std::wstring& b) { return EqualNoCase(a, b); }
 
 // The block and parameter a script name refers to, or null.
 IParamBlock2* FindParam(Animatable* a, const MCHAR* name, ParamID& id) {
@@ -179,7 +176,7 @@ void ApplyKeywordParams(ReferenceTarget* t, Value** arg_list, int count) {
     SClass_ID super = t->SuperClassID();
     bool object = super == GEOMOBJECT_CLASS_ID || super == SHAPE_CLASS_ID || super == WSM_OBJECT_CLASS_ID ||
                   super == HELPER_CLASS_ID;
-    if (object && (SameName(key->text, L"name") || SameName(key->text, L"pos") || SameName(key->text, L"material")))
+    if (object && (EqualNoCase(key->text, L"name") || EqualNoCase(key->text, L"pos") || EqualNoCase(key->text, L"material")))
       continue;
     ParamID id = -1;
     IParamBlock2* pb = FindParam(t, key->to_string(), id);
@@ -229,7 +226,7 @@ Value* RefTargValue::get_property(Name* prop) {
   ReferenceTarget* t = target();
   ParamID id = -1;
   if (IParamBlock2* pb = FindParam(t, prop->to_string(), id)) return ParamToScript(pb, id);
-  if (SameName(prop->text, L"enabled") && t->SuperClassID() == OSM_CLASS_ID)
+  if (EqualNoCase(prop->text, L"enabled") && t->SuperClassID() == OSM_CLASS_ID)
     return static_cast<Modifier*>(t)->IsEnabled() ? static_cast<Value*>(&true_value) : &false_value;
   throw RuntimeError(_M("Unknown property: "), prop);
 }
@@ -241,7 +238,7 @@ Value* RefTargValue::set_property(Name* prop, Value* val) {
     ScriptToParam(pb, id, val);
     return val;
   }
-  if (SameName(prop->text, L"enabled") && (t->SuperClassID() == OSM_CLASS_ID || t->SuperClassID() == WSM_CLASS_ID)) {
+  if (EqualNoCase(prop->text, L"enabled") && (t->SuperClassID() == OSM_CLASS_ID || t->SuperClassID() == WSM_CLASS_ID)) {
     auto* mod = static_cast<Modifier*>(t);
     val->to_bool() ? mod->EnableMod() : mod->DisableMod();
     mod->NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
