@@ -43,6 +43,12 @@ class EdgeSplitter {
   void AddStrip(int ee);
   void AddCaps(int v, Fan& fan);
   void SetDirections(MNChamferData* mcd, Tab<Point3>* upDir);
+  // The steps of Run, in order.
+  bool MarkSplitEdges();
+  void PlanCopies();
+  void MoveFacesToCopies();
+  void RewriteChangedFaces();
+  void AddStripFaces();
   Point3 Along(int v, int ee) const {
     return Normalize(m_.v[m_.e[ee].OtherVert(v)].p - m_.v[v].p);
   }
@@ -62,6 +68,8 @@ class EdgeSplitter {
   std::vector<std::vector<int>> stripCorners_;
   std::vector<int> stripSource_;
   std::vector<std::pair<int, int>> keepTarget_;  // per original edge: its end vertices after
+  std::vector<int> order_;                        // split vertices, ascending
+  std::vector<MNEdge> oldEdges_;                  // the edges before the split
 };
 
 bool EdgeSplitter::BuildFan(int v, Fan& fan) {
@@ -318,15 +326,15 @@ void EdgeSplitter::SetDirections(MNChamferData* mcd, Tab<Point3>* upDir) {
   }
 }
 
-bool EdgeSplitter::Run(MNChamferData* mcd, Tab<Point3>* upDir) {
-  m_.FillInMesh();
-  const int nume0 = m_.nume, numf0 = m_.numf;
+// Split flags of the flagged edges; vertices whose faces do not form one fan are left
+// alone, with their split edges. False when nothing is left to split.
+bool EdgeSplitter::MarkSplitEdges() {
+  const int nume0 = m_.nume;
   split_.assign(static_cast<size_t>(nume0), 0);
   for (int i = 0; i < nume0; ++i) {
     const MNEdge& ed = m_.e[i];
     split_[i] = !ed.GetFlag(MN_DEAD) && ed.GetFlag(flag_) && ed.f1 >= 0 && ed.f2 >= 0 && ed.f1 != ed.f2;
   }
-  // Vertices whose faces do not form one fan are left alone, with their split edges.
   for (int i = 0; i < nume0; ++i) {
     if (!split_[i]) continue;
     for (int v : {m_.e[i].v1, m_.e[i].v2}) {
@@ -340,23 +348,26 @@ bool EdgeSplitter::Run(MNChamferData* mcd, Tab<Point3>* upDir) {
     if (split_[i] && (fans_[m_.e[i].v1].faces.empty() || fans_[m_.e[i].v2].faces.empty())) split_[i] = 0;
   for (auto it = fans_.begin(); it != fans_.end();)
     it = it->second.faces.empty() ? fans_.erase(it) : std::next(it);
-  if (std::none_of(split_.begin(), split_.end(), [](char c) { return c != 0; })) return false;
+  return std::any_of(split_.begin(), split_.end(), [](char c) { return c != 0; });
+}
 
-  std::vector<int> order;
-  for (auto& [v, fan] : fans_) order.push_back(v);
-  std::sort(order.begin(), order.end());  // new vertices in a stable order
-  for (int v : order) AssignCopies(v, fans_[v]);
-  const std::vector<MNEdge> oldEdges = m_.e;
-  keepTarget_.assign(static_cast<size_t>(nume0), {-1, -1});
-  for (int i = 0; i < nume0; ++i) {
-    if (oldEdges[i].GetFlag(MN_DEAD) || split_[i]) continue;
-    keepTarget_[i] = {EdgeEnd(oldEdges[i].v1, i), EdgeEnd(oldEdges[i].v2, i)};
+// New vertices for every sector of every fan, and where each kept edge's ends go.
+void EdgeSplitter::PlanCopies() {
+  for (auto& [v, fan] : fans_) order_.push_back(v);
+  std::sort(order_.begin(), order_.end());  // new vertices in a stable order
+  for (int v : order_) AssignCopies(v, fans_[v]);
+  oldEdges_ = m_.e;
+  keepTarget_.assign(oldEdges_.size(), {-1, -1});
+  for (size_t i = 0; i < oldEdges_.size(); ++i) {
+    if (oldEdges_[i].GetFlag(MN_DEAD) || split_[i]) continue;
+    const int ee = static_cast<int>(i);
+    keepTarget_[i] = {EdgeEnd(oldEdges_[i].v1, ee), EdgeEnd(oldEdges_[i].v2, ee)};
   }
-  for (int i = 0; i < nume0; ++i)
-    if (split_[i]) AddStrip(i);
-  for (int v : order) AddCaps(v, fans_[v]);
-  // Faces at split vertices take their copies.
-  for (int v : order) {
+}
+
+// Faces at split vertices take their sector's copy in place of the vertex.
+void EdgeSplitter::MoveFacesToCopies() {
+  for (int v : order_) {
     Fan& fan = fans_[v];
     for (size_t i = 0; i < fan.faces.size(); ++i) {
       int c = fan.copyOfSector[fan.sector[i]];
@@ -366,6 +377,11 @@ bool EdgeSplitter::Run(MNChamferData* mcd, Tab<Point3>* upDir) {
       it->second[fan.corners[i]] = {c};
     }
   }
+}
+
+// Each changed face gets its corners' runs; its map faces repeat the old corner's map
+// vertex for every corner a run added.
+void EdgeSplitter::RewriteChangedFaces() {
   for (auto& [face, runs] : runs_) {
     MNFace& fc = m_.f[face];
     std::vector<int> vtx;
@@ -385,6 +401,10 @@ bool EdgeSplitter::Run(MNChamferData* mcd, Tab<Point3>* upDir) {
     fc.deg = static_cast<int>(vtx.size());
     fc.edg.assign(vtx.size(), -1);
   }
+}
+
+// The strip faces between the copies, with their source face's material and smoothing.
+void EdgeSplitter::AddStripFaces() {
   for (size_t s = 0; s < stripCorners_.size(); ++s) {
     const std::vector<int>& corners = stripCorners_[s];
     int src = stripSource_[s];
@@ -399,9 +419,20 @@ bool EdgeSplitter::Run(MNChamferData* mcd, Tab<Point3>* upDir) {
       std::fill(map->f[nf].tv.begin(), map->f[nf].tv.end(), tv);
     }
   }
-  (void)numf0;
+}
+
+bool EdgeSplitter::Run(MNChamferData* mcd, Tab<Point3>* upDir) {
+  m_.FillInMesh();
+  if (!MarkSplitEdges()) return false;
+  PlanCopies();
+  for (size_t i = 0; i < split_.size(); ++i)
+    if (split_[i]) AddStrip(static_cast<int>(i));
+  for (int v : order_) AddCaps(v, fans_[v]);
+  MoveFacesToCopies();
+  RewriteChangedFaces();
+  AddStripFaces();
   SetDirections(mcd, upDir);  // reads the old edges, so before they are rebuilt
-  m_.RebuildEdgesKeepingIndices(oldEdges, keepTarget_);
+  m_.RebuildEdgesKeepingIndices(oldEdges_, keepTarget_);
   return true;
 }
 
