@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "hostnodenames.h"
 #include "inode.h"
 #include "maxapi.h"
 #include "maxscript/maxscript.h"
@@ -42,15 +43,6 @@ std::vector<Value*> ParameterKeywords(Value** arg_list, int count) {
     out.push_back(arg_list[i + 1]);
   }
   return out;
-}
-
-std::wstring UnusedName(const std::wstring& base) {
-  for (int i = 1;; ++i) {
-    wchar_t digits[32];
-    std::swprintf(digits, 32, L"%03d", i);
-    std::wstring name = base + digits;
-    if (!GetCOREInterface()->GetINodeByName(name.c_str())) return name;
-  }
 }
 
 std::vector<IPoint2> Pixels(Array* pixels) {
@@ -108,7 +100,7 @@ Value* MouseCreateFn(Value** arg_list, int count) {
   INode* node = HostCreateByMouse(obj, input);
   if (!node) return &undefined;
   Value* name = key_arg(name);
-  node->SetName((is_unsupplied(name) ? UnusedName(cd->InternalName()) : std::wstring(name->to_string())).c_str());
+  node->SetName((is_unsupplied(name) ? HostUniqueNodeName(cd->InternalName()) : std::wstring(name->to_string())).c_str());
   return MAXNode::intern(node);
 }
 

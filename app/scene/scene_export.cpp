@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "impexp.h"
+#include "hostnodenames.h"
 #include "inode.h"
 #include "maxapi.h"
 #include "maxscript/maxscript.h"
@@ -81,12 +82,7 @@ namespace {
 std::wstring NextName(const std::wstring& name) {
   std::wstring base = name;
   while (!base.empty() && std::iswdigit(static_cast<wint_t>(base.back()))) base.pop_back();
-  for (int i = 1;; ++i) {
-    wchar_t digits[16];
-    std::swprintf(digits, 16, L"%03d", i);
-    std::wstring candidate = base + digits;
-    if (!GetCOREInterface()->GetINodeByName(candidate.c_str())) return candidate;
-  }
+  return HostUniqueNodeName(base);
 }
 
 INode* NewNodeLike(INode* from, Object* obj) {

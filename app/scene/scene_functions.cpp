@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "hold.h"
+#include "hostnodenames.h"
 #include "hostprims.h"
 #include "hostui.h"
 #include "inode.h"
@@ -68,15 +69,6 @@ int NumFaces(Object* obj) {
 
 // --- nodes ---
 
-std::wstring UniqueName(const std::wstring& base) {
-  for (int i = 1;; ++i) {
-    wchar_t buf[32];
-    std::swprintf(buf, 32, L"%03d", i);
-    std::wstring name = base + buf;
-    if (!GetCOREInterface()->GetINodeByName(name.c_str())) return name;
-  }
-}
-
 // Node transforms: position, rotation (Euler XYZ in degrees) and scale kept in one matrix.
 struct Trs {
   Point3 pos, rotDeg, scale{1, 1, 1};
@@ -108,7 +100,7 @@ Matrix3 Compose(const Trs& t) {
 
 INode* NewNode(Object* obj, const std::wstring& baseName, Value** arg_list, int count) {
   Value* name = Key(arg_list, count, L"name");
-  std::wstring n = name == &unsupplied ? UniqueName(baseName) : std::wstring(name->to_string());
+  std::wstring n = name == &unsupplied ? HostUniqueNodeName(baseName) : std::wstring(name->to_string());
   INode* node = CreateObjectNode(obj, n.c_str());
   Value* material = Key(arg_list, count, L"material");
   if (material != &unsupplied) node->SetMtl(MaterialFromScript(material));

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "dummy.h"
+#include "hostnodenames.h"
 #include "inode.h"
 #include "maxapi.h"
 #include "maxscript/maxscript.h"
@@ -96,14 +97,6 @@ std::vector<INode*> NodesOf(Value* v) {
   return nodes;
 }
 
-std::wstring UniqueGroupName() {
-  for (int i = 1;; ++i) {
-    wchar_t buf[32];
-    std::swprintf(buf, 32, L"Group%03d", i);
-    if (!GetCOREInterface()->GetINodeByName(buf)) return buf;
-  }
-}
-
 // group nodes [name:]: a head node at the centre of the members' pivots, holding
 // them as children; members keep their world transforms.
 Value* GroupFn(Value** a, int c) {
@@ -115,7 +108,7 @@ Value* GroupFn(Value** a, int c) {
   for (INode* m : members) centre += m->GetNodeTM(0).GetTrans();
   centre = centre / static_cast<float>(members.size());
   Value* name = _get_key_arg(a, c, Name::intern(_M("name")));
-  std::wstring headName = name == &unsupplied ? UniqueGroupName() : std::wstring(name->to_string());
+  std::wstring headName = name == &unsupplied ? HostUniqueNodeName(L"Group") : std::wstring(name->to_string());
   // The head holds a dummy boxing the members' geometry, as exporters expect of a group.
   auto* dummy = new DummyObject();
   Box3 box;

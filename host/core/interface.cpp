@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cwchar>
 
+#include "hostnodenames.h"
 #include "hostui.h"
 #include "inode.h"
 #include "maxapi.h"
@@ -59,12 +60,7 @@ INode* HostInterface::GetSelNode(int i) {
   return i >= 0 && i < GetSelNodeCount() ? selection[static_cast<size_t>(i)] : nullptr;
 }
 
-INode* HostInterface::GetINodeByName(const MCHAR* name) {
-  if (!name) return nullptr;
-  for (INode* n : HostSceneNodes())
-    if (std::wcscmp(n->GetName(), name) == 0) return n;
-  return nullptr;
-}
+INode* HostInterface::GetINodeByName(const MCHAR* name) { return HostFindNodeByName(name); }
 
 void HostInterface::SelectNode(INode* node, int clearSel) {
   if (clearSel) {

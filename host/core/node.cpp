@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "hostnodenames.h"
 #include "ilayer.h"
 #include "inode.h"
 #include "maxapi.h"
@@ -24,6 +25,11 @@ INode* Root() {
   return r;
 }
 
+bool InSceneTree(INode* n) {
+  while (n && !n->IsRootNode()) n = n->GetParentNode();
+  return n == Root();
+}
+
 void CollectNodes(INode* n, std::vector<INode*>& out) {
   for (int i = 0; i < n->NumberOfChildren(); ++i) {
     INode* c = n->GetChildNode(i);
@@ -37,6 +43,7 @@ void CollectNodes(INode* n, std::vector<INode*>& out) {
 INode::INode() = default;
 
 INode::~INode() {
+  HostNodeDestroyed(this);
   delete wsOwned_;
   wsOwned_ = nullptr;
   DeleteAllRefs();
@@ -65,7 +72,11 @@ RefResult INode::MaybeAutoDelete() {
   return ReferenceTarget::MaybeAutoDelete();
 }
 
-void INode::SetName(const MCHAR* s) { name_ = s ? s : L""; }
+void INode::SetName(const MCHAR* s) {
+  std::wstring old = std::move(name_);
+  name_ = s ? s : L"";
+  HostNodeRenamed(this, old, name_);
+}
 
 void INode::SetObjectRef(Object* o) {
   ReplaceReference(OBJ_REF, o);
@@ -131,6 +142,8 @@ Matrix3 INode::GetObjTMAfterWSM(TimeValue t, Interval* valid) {
 
 void INode::AttachChild(INode* node, int) {
   if (!node || node == this) return;
+  // A node moved out of the scene's tree frees its names and those below it.
+  if (node->parent_ && !InSceneTree(this)) HostNodeLeftScene(node, true);
   if (node->parent_) {
     auto& sib = node->parent_->children_;
     sib.erase(std::remove(sib.begin(), sib.end(), node), sib.end());
@@ -159,6 +172,7 @@ void INode::Delete(TimeValue t, int) {
   }
   auto& sel = GetHostInterface()->selection;
   sel.erase(std::remove(sel.begin(), sel.end(), this), sel.end());
+  HostNodeLeftScene(this, false);
   NotifyDependents(FOREVER, PART_ALL, REFMSG_TARGET_DELETED);
   DeleteAllRefs();
   if (Dependents().empty()) DeleteThis();
