@@ -8,6 +8,7 @@
 #include "frame/ui_helpers.h"
 #include "iFnPub.h"
 #include "object.h"
+#include "script/output_path.h"
 #include "suexport/su_export.h"
 #include "util/text_utils.h"
 
@@ -53,7 +54,8 @@ class KSuExportInterface : public FPStaticInterface {
       case ksu_set_imagesize: o.imageSize = arg.i; return FPS_OK;
       case ksu_set_antibreak: o.antiBreak = arg.i; return FPS_OK;
       case ksu_set_clearsmgrp: o.clearSmGrp = arg.i != 0; return FPS_OK;
-      case ksu_lowver: result = FPValue::Bool(LowVer(MSTR(arg.s.c_str()))); return FPS_OK;
+      // The file is rewritten in place: a relative name is found where exportFile wrote it.
+      case ksu_lowver: result = FPValue::Bool(LowVer(MSTR(ExportOutputPath(arg.s).c_str()))); return FPS_OK;
       default: return FPS_NO_SUCH_FUNCTION;
     }
   }

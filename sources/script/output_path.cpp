@@ -4,13 +4,21 @@
 
 #include "IPathConfigMgr.h"
 
-std::wstring ImageOutputPath(const std::wstring& name) {
+namespace {
+
+std::wstring UnderHostFolder(int which, const std::wstring& name) {
   const std::filesystem::path path(name);
   if (name.empty() || !path.is_relative()) return name;
-  const MCHAR* folder = IPathConfigMgr::GetPathConfigMgr()->GetDir(APP_IMAGE_DIR);
+  const MCHAR* folder = IPathConfigMgr::GetPathConfigMgr()->GetDir(which);
   if (!folder || !*folder) return name;
   return (std::filesystem::path(folder) / path).wstring();
 }
+
+}  // namespace
+
+std::wstring ImageOutputPath(const std::wstring& name) { return UnderHostFolder(APP_IMAGE_DIR, name); }
+
+std::wstring ExportOutputPath(const std::wstring& name) { return UnderHostFolder(APP_EXPORT_DIR, name); }
 
 std::wstring ImageInputPath(const std::wstring& name) {
   std::error_code ec;

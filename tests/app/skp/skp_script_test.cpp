@@ -85,15 +85,18 @@ TEST_F(SkpScript, BadFilesAndArgumentsAreClearErrors) {
   EXPECT_NE(r.code, 0);
 }
 
-TEST_F(SkpScript, LowVerOfTheWrittenFileAndOfAMissingOne) {
-  std::string file = (dir / "m.skp").string();
+TEST_F(SkpScript, LowVerFindsRelativeNamesWhereExportFileWroteThem) {
+  // A relative name means the same file to exportFile and to LowVer: under --out, not in
+  // the folder bvnhost was started from.
   HostRun r = Script(R"(
 b = box length:10 width:10 height:10
 exportFile "m.skp" #noPrompt
-format "%\n" (KSuExportInterface.LowVer ")" + file + R"(")
-format "%\n" (KSuExportInterface.LowVer ")" + (dir / "missing.skp").string() + R"("))");
+format "%\n" (KSuExportInterface.LowVer "m.skp")
+format "%\n" (KSuExportInterface.LowVer ")" + (dir / "m.skp").string() + R"(")
+format "%\n" (KSuExportInterface.LowVer "missing.skp"))");
   ASSERT_EQ(r.code, 0) << r.out;
-  EXPECT_NE(r.out.find("true\nfalse"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("true\ntrue\nfalse"), std::string::npos) << r.out;
+  EXPECT_FALSE(std::filesystem::exists(dir / "missing.skp"));
 }
 
 }  // namespace
