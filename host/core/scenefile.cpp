@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "control.h"
+#include "dummy.h"
 #include "hold.h"
 #include "inode.h"
 #include "iparamb2.h"
@@ -20,6 +21,7 @@
 #include "polyobj.h"
 #include "scenefile_internal.h"
 #include "splshape.h"
+#include "stdmat.h"
 #include "triobj.h"
 #include "units.h"
 
@@ -40,6 +42,10 @@ enum : unsigned short {
   kContextLocal = 0x0032,
   kMaterial = 0x0070,
   kMultiMaterial = 0x0071,
+  kMaterialOpacity = 0x0072,
+  kDoubleSidedMaterial = 0x0073,
+  kBitmapTexture = 0x0080,
+  kDummyBox = 0x0090,
 };
 
 const Class_ID kNodeClass(BASENODE_CLASS_ID, 0);
@@ -47,9 +53,12 @@ const Class_ID kDerivedClass(DERIVOB_CLASS_ID, 0);
 const Class_ID kBlockClass(0x82, 0);
 const Class_ID kStdMtlClass(DMTL_CLASS_ID, 0);
 const Class_ID kMultiMtlClass(MULTI_CLASS_ID, 0);
+const Class_ID kDoubleSidedClass = DOUBLESIDED_CLASS_ID;
+const Class_ID kBitmapTexClass = BMTEX_CLASS_ID;
+const Class_ID kDummyClass = DUMMY_CLASS_ID;
 
 // What a record is to the host, found from the object itself (never from what a file says).
-enum class Kind { Node, Derived, Object, Modifier, Material, Block, Other };
+enum class Kind { Node, Derived, Object, Modifier, Material, Texmap, Block, Other };
 
 Kind KindOf(ReferenceTarget* t) {
   if (dynamic_cast<INode*>(t)) return Kind::Node;
@@ -57,6 +66,7 @@ Kind KindOf(ReferenceTarget* t) {
   if (dynamic_cast<Modifier*>(t)) return Kind::Modifier;
   if (dynamic_cast<Object*>(t)) return Kind::Object;
   if (dynamic_cast<Mtl*>(t)) return Kind::Material;
+  if (dynamic_cast<Texmap*>(t)) return Kind::Texmap;
   if (dynamic_cast<IParamBlock2*>(t)) return Kind::Block;
   return Kind::Other;
 }
@@ -81,6 +91,25 @@ MultiMtl* AsMultiMtl(ReferenceTarget* t) {
   auto* m = dynamic_cast<MultiMtl*>(t);
   return m && m->ClassID() == kMultiMtlClass ? m : nullptr;
 }
+DoubleSidedMtl* AsDoubleSided(ReferenceTarget* t) {
+  auto* m = dynamic_cast<DoubleSidedMtl*>(t);
+  return m && m->ClassID() == kDoubleSidedClass ? m : nullptr;
+}
+BitmapTex* AsBitmapTex(ReferenceTarget* t) {
+  auto* m = dynamic_cast<BitmapTex*>(t);
+  return m && m->ClassID() == kBitmapTexClass ? m : nullptr;
+}
+DummyObject* AsDummy(ReferenceTarget* t) {
+  auto* d = dynamic_cast<DummyObject*>(t);
+  return d && d->ClassID() == kDummyClass ? d : nullptr;
+}
+
+// References a record lists. A bitmap texture's crop block is its own data, kept inside
+// its record: the block's class belongs to no descriptor a reader could find it by.
+int SavedRefCount(ReferenceTarget* t) { return AsBitmapTex(t) ? 0 : t->NumRefs(); }
+
+// The bitmap texture's crop parameters, in the order they are saved.
+constexpr ParamID kCropFloats[] = {bmtex_clipu, bmtex_clipv, bmtex_clipw, bmtex_cliph};
 
 // The class a record is saved under: a placeholder's is the one its file gave.
 std::pair<SClass_ID, Class_ID> ClassOf(ReferenceTarget* t) {
@@ -148,8 +177,7 @@ class SceneWriter {
     for (INode* n : HostSceneNodes()) Add(n);
     for (size_t i = 0; i < records_.size(); ++i) {
       ReferenceTarget* t = records_[i];
-      if (AsStdMtl(t)) continue;  // its diffuse map is not kept in scene files yet
-      for (int j = 0; j < t->NumRefs(); ++j) {
+      for (int j = 0; j < SavedRefCount(t); ++j) {
         ReferenceTarget* r = t->GetReference(j);
         if (r && !dynamic_cast<INode*>(r)) Add(r);
       }
@@ -201,7 +229,7 @@ class SceneWriter {
     cls.Put(static_cast<uint32_t>(cid.PartA())), cls.Put(static_cast<uint32_t>(cid.PartB()));
     IOResult res = cls.WriteChunk(isave, kRecordClass);
     Bytes refs;
-    const int numRefs = AsStdMtl(t) ? 0 : t->NumRefs();
+    const int numRefs = SavedRefCount(t);
     refs.Put(static_cast<uint32_t>(numRefs));
     for (int j = 0; j < numRefs; ++j) {
       ReferenceTarget* r = t->GetReference(j);
@@ -253,7 +281,22 @@ class SceneWriter {
       b.PutText(mtl->GetName().str());
       Color c = mtl->GetDiffuse();
       b.Put(c.r), b.Put(c.g), b.Put(c.b);
-      return b.WriteChunk(isave, kMaterial);
+      Bytes opacity;
+      opacity.Put(mtl->GetOpacity(0));
+      IOResult res = b.WriteChunk(isave, kMaterial);
+      return res == IO_OK ? opacity.WriteChunk(isave, kMaterialOpacity) : res;
+    }
+    if (DoubleSidedMtl* two = AsDoubleSided(t)) {  // the two sides are its references
+      Bytes b;
+      b.PutText(two->GetName().str());
+      return b.WriteChunk(isave, kDoubleSidedMaterial);
+    }
+    if (BitmapTex* tex = AsBitmapTex(t)) return WriteBitmapTexture(isave, tex);
+    if (DummyObject* dummy = AsDummy(t)) {
+      Bytes b;
+      Box3 box = dummy->GetBox();
+      b.Put(box.pmin), b.Put(box.pmax);
+      return b.WriteChunk(isave, kDummyBox);
     }
     if (MultiMtl* multi = AsMultiMtl(t)) {  // the sub-materials are its references
       Bytes b;
@@ -263,6 +306,24 @@ class SceneWriter {
       return b.WriteChunk(isave, kMultiMaterial);
     }
     return t->Save(isave);  // parameter blocks and the plug-ins' own data
+  }
+
+  // The image's file name, the tiling and the crop rectangle with its switch.
+  static IOResult WriteBitmapTexture(ISave* isave, BitmapTex* tex) {
+    Bytes b;
+    b.PutText(tex->GetMapName());
+    b.Put(tex->GetUVGen()->GetUScl(0)), b.Put(tex->GetUVGen()->GetVScl(0));
+    IParamBlock2* pb = tex->GetParamBlock(0);
+    Interval valid = FOREVER;
+    for (ParamID id : kCropFloats) {
+      float v = 0.0f;
+      if (pb) pb->GetValue(id, 0, v, valid);
+      b.Put(v);
+    }
+    int apply = 0;
+    if (pb) pb->GetValue(bmtex_apply, 0, apply, valid);
+    b.Put(static_cast<int32_t>(apply));
+    return b.WriteChunk(isave, kBitmapTexture);
   }
 
   IOResult WriteContexts(ISave* isave, IDerivedObject* derived) {
@@ -613,6 +674,9 @@ class SceneReader {
     if (s == SHAPE_CLASS_ID && rec.cid == splineShapeClassID) return new SplineShape();
     if (s == MATERIAL_CLASS_ID && rec.cid == kStdMtlClass) return NewDefaultStdMat();
     if (s == MATERIAL_CLASS_ID && rec.cid == kMultiMtlClass) return NewDefaultMultiMtl();
+    if (s == MATERIAL_CLASS_ID && rec.cid == kDoubleSidedClass) return new DoubleSidedMtl();
+    if (s == TEXMAP_CLASS_ID && rec.cid == kBitmapTexClass) return NewDefaultBitmapTex();
+    if (s == HELPER_CLASS_ID && rec.cid == kDummyClass) return new DummyObject();
     if (ReferenceTarget* ctrl = CreateController(s, rec.cid)) return ctrl;
     if (s == PARAMETER_BLOCK2_CLASS_ID && rec.cid == kBlockClass) {
       if (!rec.hasBlock) return nullptr;
@@ -741,10 +805,25 @@ class SceneReader {
       }
       return true;
     }
-    if (AsPoly(t) || AsTri(t) || AsSpline(t)) return refs.empty();
-    // A standard material's one reference is its diffuse map; maps are not kept in scene
-    // files yet, so the slot must come back empty.
-    if (AsStdMtl(t)) return refs.empty() || (refs.size() == 1 && !Target(refs[0]));
+    if (AsPoly(t) || AsTri(t) || AsSpline(t) || AsDummy(t) || AsBitmapTex(t)) return refs.empty();
+    // A standard material's one reference is its diffuse map (files of before the map
+    // was kept list none).
+    if (StdMat2* mtl = AsStdMtl(t)) {
+      if (refs.empty()) return true;
+      ReferenceTarget* map = Target(refs[0]);
+      if (refs.size() != 1 || (map && KindOf(map) != Kind::Texmap)) return false;
+      mtl->SetSubTexmap(1, static_cast<Texmap*>(map));
+      return true;
+    }
+    if (DoubleSidedMtl* two = AsDoubleSided(t)) {
+      if (refs.size() != 2) return false;
+      for (size_t j = 0; j < 2; ++j) {
+        ReferenceTarget* r = Target(refs[j]);
+        if (r && KindOf(r) != Kind::Material) return false;
+        two->SetSubMtl(static_cast<int>(j), static_cast<Mtl*>(r));
+      }
+      return true;
+    }
     if (MultiMtl* multi = AsMultiMtl(t)) {
       if (refs.size() != static_cast<size_t>(multi->NumSubMtls())) return false;
       for (size_t j = 0; j < refs.size(); ++j) {
@@ -797,6 +876,9 @@ class SceneReader {
       if (TriObject* tri = AsTri(t)) return LoadMeshData(tri->mesh, &in) == IO_OK;
       if (SplineShape* spline = AsSpline(t)) return LoadShapeData(spline->shape, &in) == IO_OK;
       if (StdMat2* mtl = AsStdMtl(t)) return LoadMaterial(mtl, in);
+      if (DoubleSidedMtl* two = AsDoubleSided(t)) return LoadDoubleSided(two, in);
+      if (BitmapTex* tex = AsBitmapTex(t)) return LoadBitmapTexture(tex, in);
+      if (DummyObject* dummy = AsDummy(t)) return LoadDummy(dummy, in);
       if (MultiMtl* multi = AsMultiMtl(t)) {
         std::wstring name;
         std::vector<std::wstring> slots;
@@ -814,12 +896,12 @@ class SceneReader {
     }
   }
 
-  static bool LoadMaterial(Mtl* mtl, MemoryLoad& in) {
-    bool seen = false;
+  static bool LoadMaterial(StdMat2* mtl, MemoryLoad& in) {
+    bool seen = false, seenOpacity = false;
     IOResult res;
     while ((res = in.OpenChunk()) == IO_OK) {
+      Fields f;
       if (in.CurChunkID() == kMaterial) {
-        Fields f;
         std::wstring name;
         Color c;
         if (seen || !f.ReadChunk(&in) || !f.GetText(name) || !f.Get(c.r) || !f.Get(c.g) || !f.Get(c.b)) return false;
@@ -827,10 +909,72 @@ class SceneReader {
         mtl->SetName(name.c_str());
         mtl->SetDiffuse(c);
         seen = true;
+      } else if (in.CurChunkID() == kMaterialOpacity) {
+        float opacity = 1.0f;
+        if (seenOpacity || !f.ReadChunk(&in) || !f.Get(opacity) || !std::isfinite(opacity)) return false;
+        mtl->SetOpacity(opacity, 0);
+        seenOpacity = true;
       }
       in.CloseChunk();
     }
     return res == IO_END && seen;
+  }
+
+  // Reads the one data chunk of the given id inside a record's data, refusing a second.
+  template <class Read>
+  static bool LoadOnly(MemoryLoad& in, unsigned short id, Read read) {
+    bool seen = false;
+    IOResult res;
+    while ((res = in.OpenChunk()) == IO_OK) {
+      if (in.CurChunkID() == id) {
+        Fields f;
+        if (seen || !f.ReadChunk(&in) || !read(f)) return false;
+        seen = true;
+      }
+      in.CloseChunk();
+    }
+    return res == IO_END && seen;
+  }
+
+  static bool LoadDoubleSided(DoubleSidedMtl* two, MemoryLoad& in) {
+    return LoadOnly(in, kDoubleSidedMaterial, [&](Fields& f) {
+      std::wstring name;
+      if (!f.GetText(name)) return false;
+      two->SetName(name.c_str());
+      return true;
+    });
+  }
+
+  static bool LoadBitmapTexture(BitmapTex* tex, MemoryLoad& in) {
+    return LoadOnly(in, kBitmapTexture, [&](Fields& f) {
+      std::wstring name;
+      float u = 1.0f, v = 1.0f, crop[std::size(kCropFloats)] = {};
+      int32_t apply = 0;
+      if (!f.GetText(name) || !f.Get(u) || !f.Get(v)) return false;
+      for (float& c : crop)
+        if (!f.Get(c) || !std::isfinite(c)) return false;
+      if (!f.Get(apply) || !std::isfinite(u) || !std::isfinite(v)) return false;
+      tex->SetMapName(name.c_str());
+      tex->GetUVGen()->SetUScale(u, 0);
+      tex->GetUVGen()->SetVScale(v, 0);
+      IParamBlock2* pb = tex->GetParamBlock(0);
+      if (!pb) return false;
+      // The block keeps each value within its range, as it does for any other setter.
+      for (size_t k = 0; k < std::size(kCropFloats); ++k) pb->SetValue(kCropFloats[k], 0, crop[k]);
+      pb->SetValue(bmtex_apply, 0, apply ? 1 : 0);
+      return true;
+    });
+  }
+
+  static bool LoadDummy(DummyObject* dummy, MemoryLoad& in) {
+    return LoadOnly(in, kDummyBox, [&](Fields& f) {
+      Box3 box;
+      if (!f.Get(box.pmin) || !f.Get(box.pmax)) return false;
+      for (int k = 0; k < 3; ++k)
+        if (!std::isfinite(box.pmin[k]) || !std::isfinite(box.pmax[k])) return false;
+      dummy->SetBox(box);
+      return true;
+    });
   }
 
   // The base object, then each modifier with its context and the data it keeps for it.

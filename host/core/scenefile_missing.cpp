@@ -1,6 +1,7 @@
 // Placeholders for records of classes this host cannot make (a plug-in that is not loaded):
 // they hold the record's references and chunks so that saving writes them back unchanged,
 // and they take their place in the scene as inert objects and pass-through modifiers.
+#include "imtl.h"
 #include "mtl.h"
 #include "scenefile_internal.h"
 
@@ -107,6 +108,20 @@ class MissingMtl : public Missing<Mtl> {
   }
 };
 
+// A placeholder map draws mid grey, as a map without its image does.
+class MissingTexmap : public Missing<Texmap> {
+ public:
+  using Missing<Texmap>::Missing;
+  void RenderBitmap(TimeValue, Bitmap* bm, float, BOOL) override {
+    if (bm) bm->Fill(BMM_Color_64(0x8000, 0x8000, 0x8000, 0xFFFF));
+  }
+  ReferenceTarget* Clone(RemapDir& remap) override {
+    auto* copy = new MissingTexmap(record, 0);
+    BaseClone(this, copy, remap);
+    return copy;
+  }
+};
+
 bool IsObjectClass(SClass_ID s) {
   return s == GEOMOBJECT_CLASS_ID || s == SHAPE_CLASS_ID || s == WSM_OBJECT_CLASS_ID || s == HELPER_CLASS_ID ||
          s == CAMERA_CLASS_ID || s == LIGHT_CLASS_ID;
@@ -118,6 +133,7 @@ ReferenceTarget* MakeMissing(const MissingRecord& record, int numRefs) {
   if (IsObjectClass(record.sclass)) return new MissingObject(record, numRefs);
   if (record.sclass == OSM_CLASS_ID || record.sclass == WSM_CLASS_ID) return new MissingModifier(record, numRefs);
   if (record.sclass == MATERIAL_CLASS_ID) return new MissingMtl(record, numRefs);
+  if (record.sclass == TEXMAP_CLASS_ID) return new MissingTexmap(record, numRefs);
   return new MissingTarget(record, numRefs);
 }
 

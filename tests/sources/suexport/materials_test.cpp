@@ -2,7 +2,11 @@
 // colour, opacity, texture images with tiling and crop, and the temporary image file.
 #include <cstdlib>
 
+#include <fstream>
+#include <sstream>
+
 #include "bitmap.h"
+#include "scenefile.h"
 #include "stdmat.h"
 #include "suexport_fixture.h"
 #include "util/temp_file.h"
@@ -241,6 +245,147 @@ TEST_F(Materials, UnusableImageSizesWriteNoTexture) {
     SUTextureRef t = SU_INVALID;
     EXPECT_EQ(SUMaterialGetTexture(mat, &t), SU_ERROR_NO_DATA);
   }
+}
+
+// What a written model shows, as text: groups and instances with their transforms,
+// the definitions' faces and edges, and the materials with their texture images.
+class ModelText {
+ public:
+  ModelText(SUModelRef model, const std::string& scratch) : model_(model), scratch_(scratch) {}
+  std::string operator()() {
+    SUEntitiesRef root = SU_INVALID;
+    SUModelGetEntities(model_, &root);
+    Entities(root, "");
+    size_t n = 0;
+    SUModelGetNumComponentDefinitions(model_, &n);
+    std::vector<SUComponentDefinitionRef> defs(n);
+    if (n) SUModelGetComponentDefinitions(model_, n, defs.data(), &n);
+    for (SUComponentDefinitionRef d : defs) {
+      SUEntitiesRef e = SU_INVALID;
+      SUComponentDefinitionGetEntities(d, &e);
+      size_t faces = 0, edges = 0;
+      SUEntitiesGetNumFaces(e, &faces);
+      SUEntitiesGetNumEdges(e, false, &edges);
+      out_ << "definition faces " << faces << " edges " << edges << "\n";
+    }
+    SUModelGetNumMaterials(model_, &n);
+    std::vector<SUMaterialRef> mats(n);
+    if (n) SUModelGetMaterials(model_, n, mats.data(), &n);
+    for (SUMaterialRef m : mats) Material(m);
+    return out_.str();
+  }
+
+ private:
+  static std::string Text(SUStringRef s) {
+    char buf[256] = {};
+    size_t n = 0;
+    SUStringGetUTF8(s, sizeof buf, buf, &n);
+    SUStringRelease(&s);
+    return buf;
+  }
+  void Transform(const SUTransformation& t) {
+    for (double v : t.values) out_ << " " << v;
+    out_ << "\n";
+  }
+  void Entities(SUEntitiesRef e, const std::string& indent) {
+    size_t n = 0;
+    SUEntitiesGetNumGroups(e, &n);
+    std::vector<SUGroupRef> groups(n);
+    if (n) SUEntitiesGetGroups(e, n, groups.data(), &n);
+    for (SUGroupRef g : groups) {
+      SUStringRef name = SU_INVALID;
+      SUStringCreate(&name);
+      SUGroupGetName(g, &name);
+      SUTransformation t{};
+      SUGroupGetTransform(g, &t);
+      out_ << indent << "group " << Text(name);
+      Transform(t);
+      SUEntitiesRef inside = SU_INVALID;
+      SUGroupGetEntities(g, &inside);
+      Entities(inside, indent + "  ");
+    }
+    SUEntitiesGetNumInstances(e, &n);
+    std::vector<SUComponentInstanceRef> instances(n);
+    if (n) SUEntitiesGetInstances(e, n, instances.data(), &n);
+    for (SUComponentInstanceRef i : instances) {
+      SUStringRef name = SU_INVALID;
+      SUStringCreate(&name);
+      SUComponentInstanceGetName(i, &name);
+      SUTransformation t{};
+      SUComponentInstanceGetTransform(i, &t);
+      out_ << indent << "instance " << Text(name);
+      Transform(t);
+    }
+  }
+  void Material(SUMaterialRef m) {
+    SUStringRef name = SU_INVALID;
+    SUStringCreate(&name);
+    SUMaterialGetName(m, &name);
+    SUColor c{};
+    double opacity = 0;
+    SUMaterialGetColor(m, &c);
+    SUMaterialGetOpacity(m, &opacity);
+    out_ << "material " << Text(name) << " " << int(c.red) << "," << int(c.green) << "," << int(c.blue) << " "
+         << opacity;
+    SUTextureRef tex = SU_INVALID;
+    if (SUMaterialGetTexture(m, &tex) == SU_ERROR_NONE) {
+      size_t w = 0, h = 0;
+      double s = 0, t = 0;
+      SUTextureGetDimensions(tex, &w, &h, &s, &t);
+      SUTextureWriteToFile(tex, scratch_.c_str());
+      std::ifstream f(scratch_, std::ios::binary);
+      std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+      out_ << " texture " << w << "x" << h << " image " << std::hash<std::string>()(bytes);
+    }
+    out_ << "\n";
+  }
+  SUModelRef model_;
+  std::string scratch_;
+  std::ostringstream out_;
+};
+
+TEST_F(Materials, ASavedAndReloadedSceneExportsTheSame) {
+  // Everything the export reads off materials and groups must survive the scene file:
+  // the diffuse map with its tiling and crop, opacity, both sides of a double-sided
+  // material, and the group head's box (without it the group has no size and is left out).
+  StdMat2* textured = Named(L"Textured", Color(1.0f, 0.5f, 0.0f));
+  textured->SetOpacity(0.75f, 0);
+  BitmapTex* tex = NewDefaultBitmapTex();
+  tex->SetMapName(std::filesystem::path(HalfImage(200, 100, "half.png")).wstring().c_str());
+  tex->GetUVGen()->SetUScale(2.0f, 0);
+  tex->GetUVGen()->SetVScale(3.0f, 0);
+  IParamBlock2* pb = tex->GetParamBlock(0);
+  pb->SetValue(bmtex_clipu, 0, 0.5f);
+  pb->SetValue(bmtex_clipw, 0, 0.5f);
+  pb->SetValue(bmtex_apply, 0, 1);
+  textured->SetSubTexmap(1, tex);
+  INode* a = Square(textured);
+  auto* ds = new DoubleSidedMtl();
+  ds->SetName(L"Two sides");
+  ds->SetSubMtl(0, Named(L"Outside", Color(0, 0, 1)));
+  ds->SetSubMtl(1, Named(L"Inside", Color(0, 1, 0)));
+  INode* b = Square(ds);
+  Matrix3 tm;
+  tm.SetTrans(Point3(30, 0, 0));
+  b->SetNodeTM(0, tm);
+  MakeGroup({a, b}, L"Pair");
+  CallSu(5, {FPValue::Int(32)});
+
+  ASSERT_EQ(Export(), 1);
+  std::string before = ModelText(model, Path("texture.jpg"))();
+  ASSERT_NE(before.find("group Pair"), std::string::npos) << before;
+  ASSERT_NE(before.find("texture 32x32"), std::string::npos) << before;
+  std::vector<uint8_t> scene;
+  std::string error;
+  ASSERT_TRUE(HostSaveScene(scene, error)) << error;
+  HostResetScene();
+  ASSERT_TRUE(HostLoadScene(scene.data(), scene.size(), error)) << error;
+  ASSERT_EQ(Export(), 1);
+  EXPECT_EQ(ModelText(model, Path("texture.jpg"))(), before);
+  // Saving what was loaded gives the same scene file.
+  std::vector<uint8_t> again;
+  ASSERT_TRUE(HostSaveScene(again, error)) << error;
+  EXPECT_EQ(again, scene);
 }
 
 TEST(TempFileTest, FilesAreFreshPrivateAndGoneAfterUse) {

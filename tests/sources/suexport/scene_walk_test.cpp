@@ -2,7 +2,6 @@
 // groups, faces and their edges, curves, transforms, progress and cancel.
 #include <stdexcept>
 
-#include "dummy.h"
 #include "suexport_fixture.h"
 
 using namespace sutest;
@@ -183,25 +182,6 @@ TEST_F(SceneWalk, SplinesBecomeCurves) {
     EXPECT_EQ(curves, c.curves);
     EXPECT_EQ(Edges(ents).size(), c.edges);
   }
-}
-
-// A group as the listener makes one: a dummy head boxing its members, at their centre.
-INode* MakeGroup(const std::vector<INode*>& members, const wchar_t* name) {
-  auto* dummy = new DummyObject();
-  Box3 box;
-  box += Point3(-50, -50, -50);
-  box += Point3(50, 50, 50);
-  dummy->SetBox(box);
-  INode* head = CreateObjectNode(dummy, name);
-  Matrix3 tm;
-  tm.SetTrans(Point3(20, 0, 0));
-  head->SetNodeTM(0, tm);
-  head->SetGroupHead(TRUE);
-  for (INode* m : members) {
-    head->AttachChild(m);
-    m->SetGroupMember(TRUE);
-  }
-  return head;
 }
 
 TEST_F(SceneWalk, GroupsHoldTheirMembersUnlessTheirHeadIsNotExported) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../frame/class_test_support.h"
+#include "dummy.h"
 #include "iFnPub.h"
 #include "impexp.h"
 #include "mouseman.h"
@@ -70,6 +71,25 @@ inline SplineShape* MakeSpline(const std::vector<Point3>& knots, bool closed) {
   sp->SetClosed(closed ? 1 : 0);
   sp->ComputeBezPoints();
   return s;
+}
+
+// A group as the listener makes one: a dummy head boxing its members, at their centre.
+inline INode* MakeGroup(const std::vector<INode*>& members, const wchar_t* name) {
+  auto* dummy = new DummyObject();
+  Box3 box;
+  box += Point3(-50, -50, -50);
+  box += Point3(50, 50, 50);
+  dummy->SetBox(box);
+  INode* head = CreateObjectNode(dummy, name);
+  Matrix3 tm;
+  tm.SetTrans(Point3(20, 0, 0));
+  head->SetNodeTM(0, tm);
+  head->SetGroupHead(TRUE);
+  for (INode* m : members) {
+    head->AttachChild(m);
+    m->SetGroupMember(TRUE);
+  }
+  return head;
 }
 
 // Each test gets a fresh scene, the default options, inches and a folder of its own.
