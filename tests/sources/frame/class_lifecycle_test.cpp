@@ -2,9 +2,34 @@
 // block at the right reference, cloning into an independent block with the same values,
 // and its rollout opened and closed the way the command panel does it.
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <string>
 
 #include "class_test_support.h"
+
+// One address watched for its release through operator delete, process-wide: a dialog
+// procedure the host throws away must be deleted (not leaked, nor kept for the next
+// opening). The first release clears the watch, so a later object at the same address
+// is not counted.
+namespace {
+std::atomic<const void*> g_watched{nullptr};
+std::atomic<int> g_watchedReleases{0};
+
+void Release(void* p) {
+  const void* expected = p;
+  if (p && g_watched.compare_exchange_strong(expected, nullptr)) ++g_watchedReleases;
+  std::free(p);
+}
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { Release(p); }
+void operator delete(void* p, std::size_t) noexcept { Release(p); }
 
 namespace {
 
@@ -118,17 +143,23 @@ TEST_P(SceneClass, RolloutOpensAndClosesThroughEditParams) {
 }
 
 // Classes whose rollout has buttons or dependent controls get a dialog procedure of
-// their own, a fresh one at every opening.
+// their own, a fresh one at every opening, deleted when the host drops it at closing.
 TEST_P(SceneClass, RolloutGetsADialogProcedureWhereTheClassHasOne) {
   const std::vector<int> withProc = {1, 2, 4, 6, 7, 9, 10, 11, 12};
   bool expected = std::find(withProc.begin(), withProc.end(), GetParam()) != withProc.end();
   ReferenceTarget* obj = CreateInstance(GetParam());
   for (int opening = 0; opening < 2; ++opening) {
+    SCOPED_TRACE(opening);
     obj->BeginEditParams(GetCOREInterface(), 0, nullptr);
     IParamMap2* map = obj->GetParamBlock(0)->GetMap();
     ASSERT_NE(map, nullptr);
-    EXPECT_EQ(map->GetUserDlgProc() != nullptr, expected);
+    ParamMap2UserDlgProc* proc = map->GetUserDlgProc();
+    EXPECT_EQ(proc != nullptr, expected);
+    g_watchedReleases = 0;
+    g_watched = proc;
     obj->EndEditParams(GetCOREInterface(), 0, nullptr);
+    g_watched = nullptr;
+    EXPECT_EQ(g_watchedReleases.load(), proc ? 1 : 0) << "the procedure is deleted with its rollout";
   }
   DestroyInstance(obj);
 }

@@ -4,6 +4,8 @@
 #include "support/plugin_classes.h"
 
 #include <cwchar>
+#include <string>
+#include <vector>
 
 #include "frame/module.h"
 #include "frame/ui_helpers.h"
@@ -131,25 +133,36 @@ TEST(Module, LoaderLoadsTheBuiltModule) {
 
 Modifier* NewArray() { return static_cast<Modifier*>(LibClassDesc(1)->Create(FALSE)); }
 
-TEST(Rollout, OpeningTwiceGivesAFreshDialogProcedure) {
-  Modifier* mod = NewArray();
+// Every opening installs a procedure of its own that serves the modifier being opened:
+// the rows come up enabled as that modifier's space mode says, whichever array was
+// opened before (a procedure kept from an earlier opening would follow the earlier one).
+TEST(Rollout, EachOpeningsDialogProcedureServesTheModifierOpened) {
+  Modifier* spaced = NewArray();
+  Modifier* offset = NewArray();
+  offset->GetParamBlock(0)->SetValue(6, 0, 0);
   Interface* ip = GetCOREInterface();
-  mod->BeginEditParams(ip, 0, nullptr);
-  IParamMap2* map = mod->GetParamBlock(0)->GetMap();
-  ASSERT_NE(map, nullptr);
-  ParamMap2UserDlgProc* first = map->GetUserDlgProc();
-  ASSERT_NE(first, nullptr);
-  EXPECT_TRUE(mod->TestAFlag(A_MOD_BEING_EDITED));
-  mod->EndEditParams(ip, 0, nullptr);
-  EXPECT_FALSE(mod->TestAFlag(A_MOD_BEING_EDITED));
-  EXPECT_EQ(mod->GetParamBlock(0)->GetMap(), nullptr);
-  mod->BeginEditParams(ip, 0, nullptr);
-  map = mod->GetParamBlock(0)->GetMap();
-  ASSERT_NE(map, nullptr);
-  EXPECT_NE(map->GetUserDlgProc(), nullptr);
-  mod->EndEditParams(ip, 0, nullptr);
+  for (Modifier* mod : {spaced, offset, spaced, offset}) {
+    const bool useGap = mod->GetParamBlock(0)->GetInt(6) != 0;
+    SCOPED_TRACE(useGap ? "space mode" : "offset mode");
+    mod->BeginEditParams(ip, 0, nullptr);
+    IParamMap2* map = mod->GetParamBlock(0)->GetMap();
+    ASSERT_NE(map, nullptr);
+    ASSERT_NE(map->GetUserDlgProc(), nullptr);
+    EXPECT_TRUE(mod->TestAFlag(A_MOD_BEING_EDITED));
+    HWND dlg = map->GetHWnd();
+    EXPECT_EQ(IsWindowEnabled(GetDlgItem(dlg, IDC_ARRAY_OFSX_EDIT)) != 0, !useGap);
+    EXPECT_EQ(IsWindowEnabled(GetDlgItem(dlg, IDC_ARRAY_GAPY_SPIN)) != 0, useGap);
+    // Rows put wrong by hand come back when the procedure hears of the check box.
+    EnableWindow(GetDlgItem(dlg, IDC_ARRAY_OFSX_EDIT), useGap);
+    map->GetUserDlgProc()->DlgProc(0, map, dlg, WM_COMMAND, IDC_ARRAY_USEGAP, 0);
+    EXPECT_EQ(IsWindowEnabled(GetDlgItem(dlg, IDC_ARRAY_OFSX_EDIT)) != 0, !useGap);
+    mod->EndEditParams(ip, 0, nullptr);
+    EXPECT_FALSE(mod->TestAFlag(A_MOD_BEING_EDITED));
+    EXPECT_EQ(mod->GetParamBlock(0)->GetMap(), nullptr);
+  }
   EXPECT_EQ(HostOpenControlHandles(), 0);
-  mod->DeleteMe();
+  spaced->DeleteMe();
+  offset->DeleteMe();
 }
 
 TEST(Rollout, ArraySpaceModeSwitchesTheRows) {
@@ -233,7 +246,19 @@ TEST(UiHelpers, MarkPickButtonKeepsTheLabel) {
     MarkPickButton(d.dlg, 10, c.picked);
     EXPECT_EQ(HostWindowText(GetDlgItem(d.dlg, 10)), c.expected);
   }
-  MarkPickButton(d.dlg, 99, true);  // a missing button is ignored
+  // A missing button is ignored: no other control's text changes, no handle stays open.
+  MarkPickButton(d.dlg, 10, true);
+  auto texts = [&] {
+    std::vector<std::wstring> all = {HostWindowText(d.dlg)};
+    for (int id : {10, 11, 12, 13}) all.push_back(HostWindowText(GetDlgItem(d.dlg, id)));
+    return all;
+  };
+  const std::vector<std::wstring> before = texts();
+  EXPECT_EQ(before[1], L"Pick Path  (1)");
+  MarkPickButton(d.dlg, 99, false);
+  MarkPickButton(d.dlg, 99, true);
+  EXPECT_EQ(texts(), before);
+  EXPECT_EQ(HostOpenControlHandles(), 0);
 }
 
 TEST(UiHelpers, SpinnerRowSwitchesLabelSpinnerAndEdit) {
