@@ -156,15 +156,34 @@ TEST(ImageMerge, NeighboursOfDifferentSizeBlendOnlyWhereBothHavePixels) {
 }
 
 TEST(ImageMerge, StripsShorterThanTheJointClipTheirSeams) {
-  // Trim, 25 wide, joint 10: strips of 5, seams longer than the strip.
-  BitmapPtr a = FlatBitmap(25, 2, 0), b = FlatBitmap(25, 2, 100), c = FlatBitmap(25, 2, 200);
+  // Trim, 25 wide, joint 10: strips of 5, seams longer than the strip. Every pixel k of a
+  // strip lies in both seams, cut to the strip: the image before weighs (1 - k/10)^2 / 2,
+  // then the one after ((k + 5)/10)^2 / 2; the outer ends have no neighbour.
+  const int grey[3] = {0, 100, 200};
+  BitmapPtr a = FlatBitmap(25, 2, grey[0]), b = FlatBitmap(25, 2, grey[1]), c = FlatBitmap(25, 2, grey[2]);
   MergeOptions o;
   o.joint = 10;
   o.mode = JointMode::Trim;
   std::string error;
   BitmapPtr out(bvn::MergeBitmaps({a.get(), b.get(), c.get()}, o, &error));
   ASSERT_TRUE(out) << error;
-  EXPECT_EQ(out->Width(), 15);
+  ASSERT_EQ(out->Width(), 15);
+  auto mix = [](WORD own, int other, float w) {
+    return static_cast<WORD>(static_cast<float>(own) * (1.0f - w) + static_cast<float>(V8(other)) * w);
+  };
+  for (int i = 0; i < 3; ++i)
+    for (int k = 0; k < 5; ++k) {
+      WORD want = V8(grey[i]);
+      if (i > 0) {
+        const float t = 1.0f - k / 10.0f;
+        want = mix(want, grey[i - 1], t * t / 2.0f);
+      }
+      if (i < 2) {
+        const float t = (k + 5) / 10.0f;
+        want = mix(want, grey[i + 1], t * t / 2.0f);
+      }
+      for (int y : {0, 1}) EXPECT_EQ((PixelAt(*out, 5 * i + k, y).r + 128) / 257, (want + 128) / 257) << i << "," << k;
+    }
 }
 
 TEST(ImageMerge, RefusesWhatItCannotJoin) {
