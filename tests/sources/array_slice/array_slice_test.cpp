@@ -127,6 +127,28 @@ TEST(ArrayEngine, ZeroCountEmptiesTheMesh) {
   }
 }
 
+// A selection the input carried leaves no element of the result selected: whole copies,
+// the copy the trim plane cuts and the rows.
+TEST(ArrayEngine, TheInputsSelectionIsCleared) {
+  for (float count : {3.0f, 2.5f}) {
+    SCOPED_TRACE(count);
+    MNMesh mm = UnitBox();
+    for (int v = 0; v < mm.numv; ++v) mm.V(v)->SetFlag(MN_SEL);
+    for (int e = 0; e < mm.nume; ++e) mm.E(e)->SetFlag(MN_SEL);
+    for (int f = 0; f < mm.numf; ++f) mm.F(f)->SetFlag(MN_SEL);
+    const int boxFaces = LiveFaces(mm);
+    ArrayParams p;
+    p.numx = count;
+    p.numy = 2.0f;
+    p.useGap = false;
+    ArrayMesh(mm, Matrix3(), mm.getBoundingBox(), p);
+    ASSERT_GT(LiveFaces(mm), 4 * boxFaces);
+    for (int v = 0; v < mm.numv; ++v) EXPECT_FALSE(mm.V(v)->GetFlag(MN_SEL)) << "vertex " << v;
+    for (int e = 0; e < mm.nume; ++e) EXPECT_FALSE(mm.E(e)->GetFlag(MN_SEL)) << "edge " << e;
+    for (int f = 0; f < mm.numf; ++f) EXPECT_FALSE(mm.F(f)->GetFlag(MN_SEL)) << "face " << f;
+  }
+}
+
 TEST(ArrayEngine, GridRowsAreIdentical) {
   MNMesh mm = UnitBox();
   ArrayParams p;

@@ -65,6 +65,28 @@ TEST(SliceGridCleanUp, ShortEdgesCollapseAndInputCornersStay) {
   }
 }
 
+// Two quads sharing an edge that leans across the cut at x = 5 by 0.0008: the cut's
+// vertices on the outline land 0.0004 from the shared edge's ends and collapse into
+// them, which leaves the vertex the cut put on the shared edge between just two edges.
+// It is dissolved: the two faces come back as they were.
+TEST(SliceGridCleanUp, ACutVertexLeftWithTwoEdgesIsDissolved) {
+  MNMesh mm;
+  const Point3 corners[6] = {{0.0f, 0.0f, 0.0f}, {5.0004f, 0.0f, 0.0f}, {10.0f, 0.0f, 0.0f},
+                             {10.0f, 4.0f, 0.0f}, {4.9996f, 4.0f, 0.0f}, {0.0f, 4.0f, 0.0f}};
+  for (const Point3& p : corners) mm.NewVert(p);
+  mm.NewQuad(0, 1, 4, 5);
+  mm.NewQuad(1, 2, 3, 4);
+  mm.FillInMesh();
+  SliceGrid(mm, Matrix3(), mm.getBoundingBox(), {2, 1, 1});
+  EXPECT_EQ(mm.numv, 6);
+  EXPECT_EQ(mm.numf, 2);
+  for (int v = 0; v < mm.numv; ++v) {
+    EXPECT_TRUE(mm.v[v].GetFlag(MN_USER)) << "vertex " << v << " was made by the cut";
+    EXPECT_GT(Length(mm.P(v) - Point3(5, 2, 0)), 0.1f) << "vertex " << v;
+  }
+  EXPECT_GE(ShortestEdge(mm), 0.001f);
+}
+
 }  // namespace
 
 namespace {
