@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "hostprims.h"
 #include "util/geom_helpers.h"
 
 namespace {
@@ -101,6 +102,40 @@ TEST(ExtrudeEdgeSet, RidgeRisesByHeightAndSpreadsByWidth) {
   EXPECT_EQ(untouched.numf, 1);
 }
 
+// Two edges of a box meeting at its top corner (1, 1, 2): the top edge along X and the
+// upright one. The corner's ridge vertex rises along the sum of both edges' face normals,
+// (1, 2, 1) / sqrt(6), which leans towards its lowest set edge (the top edge, cosine
+// 1 / sqrt(6)): the height is divided by the sine so that the ridge keeps its height
+// across that edge. The far ends rise square to their edges, by the plain height.
+TEST(ExtrudeEdgeSet, ACornerRisesByTheHeightOverTheSine) {
+  PolyObject* box = MakeBoxObject(2, 2, 2, 1, 1, 1);
+  MNMesh mesh = box->mm;
+  box->DeleteMe();
+  auto vertAt = [&](const Point3& p) {
+    for (int v = 0; v < mesh.numv; ++v)
+      if (Length(mesh.P(v) - p) < 1e-5f) return v;
+    return -1;
+  };
+  const int corner = vertAt(Point3(1, 1, 2)), alongX = vertAt(Point3(-1, 1, 2)), below = vertAt(Point3(1, 1, 0));
+  ASSERT_TRUE(corner >= 0 && alongX >= 0 && below >= 0);
+  const int top = mesh.FindEdgeFromVertToVert(corner, alongX), upright = mesh.FindEdgeFromVertToVert(corner, below);
+  ASSERT_LT(top, upright) << "the top edge is the corner's lowest set edge";
+  BitArray set(mesh.nume);
+  set.Set(top);
+  set.Set(upright);
+  ASSERT_TRUE(ExtrudeEdgeSet(mesh, set, 0.0f, 0.5f));
+
+  const Point3 up = Normalize(Point3(1, 2, 1));
+  const float sine = std::sqrt(1.0f - 1.0f / 6.0f);
+  EXPECT_GE(vertAt(Point3(1, 1, 2) + up * (0.5f / sine)), 0) << "the corner, mitred";
+  EXPECT_GE(vertAt(Point3(-1, 1, 2) + Normalize(Point3(0, 1, 1)) * 0.5f), 0) << "the top edge's far end";
+  EXPECT_GE(vertAt(Point3(1, 1, 0) + Normalize(Point3(1, 1, 0)) * 0.5f), 0) << "the upright edge's foot";
+  for (int v = 0; v < mesh.numv; ++v) {
+    const Point3 q = mesh.P(v);
+    ASSERT_TRUE(std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z)) << v;
+  }
+}
+
 TEST(ChamferEdgeSet, SplitsTheEdgeIntoAStripOfTheAmount) {
   MNMesh mesh = QuadGrid(3, 3);
   int faces = mesh.numf, verts = mesh.numv;
@@ -139,6 +174,56 @@ TEST(ExtrudeEdgeSet, MitreFactorIsOneOverTheSine) {
     EXPECT_NEAR(f, c.factor, 1e-5f * c.factor);
   }
   EXPECT_NEAR(EdgeExtrusionMitreFactor(0.99f), 7.0888f, 1e-3f);
+}
+
+// Map channels through the edge operations: every face keeps a map face of its own
+// degree with vertices in range, and the faces the grid had keep their texture where
+// the surface is: a corner's texture point is its old one, at most as far off as the
+// operation moved the corner.
+TEST(EdgeOperations, MapChannelsStayValidAndOnTheSurface) {
+  struct Case {
+    const char* name;
+    bool chamfer;
+    float moved;  // the farthest a corner moves across the grid
+  };
+  const Case cases[] = {{"chamfer", true, 0.2f}, {"extrusion", false, 0.25f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MNMesh mesh = QuadGrid(3, 3);
+    mesh.InitMap(0);
+    mesh.InitMap(1);
+    const int faces = mesh.numf;
+    const BitArray set = Edges(mesh, {{4, 5}, {5, 6}, {6, 7}});
+    if (c.chamfer) {
+      ChamferEdgeSet(mesh, set, 0.2f, 3);
+    } else {
+      ASSERT_TRUE(ExtrudeEdgeSet(mesh, set, 0.5f, 2.0f));
+    }
+    ASSERT_GT(mesh.numf, faces);
+    for (int mp : {0, 1}) {
+      SCOPED_TRACE(mp);
+      const MNMap* map = mesh.M(mp);
+      ASSERT_TRUE(mesh.MapLive(mp));
+      ASSERT_EQ(map->numf, mesh.numf);
+      for (int f = 0; f < mesh.numf; ++f) {
+        if (mesh.f[f].GetFlag(MN_DEAD)) continue;
+        ASSERT_EQ(map->f[f].deg, mesh.f[f].deg) << "face " << f;
+        for (int k = 0; k < mesh.f[f].deg; ++k) {
+          const int tv = map->f[f].tv[k];
+          ASSERT_GE(tv, 0);
+          ASSERT_LT(tv, map->numv);
+          const UVVert uv = map->v[tv];
+          if (mp == 0) {
+            EXPECT_EQ(uv, UVVert(1.0f, 1.0f, 1.0f)) << "face " << f;
+          } else if (f < faces) {
+            const Point3 at = mesh.P(mesh.f[f].vtx[k]);
+            EXPECT_LE(std::fabs(uv.x * 3.0f - at.x), c.moved + 1e-4f) << "face " << f << " corner " << k;
+            EXPECT_LE(std::fabs(uv.y * 3.0f - at.y), c.moved + 1e-4f) << "face " << f << " corner " << k;
+          }
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
