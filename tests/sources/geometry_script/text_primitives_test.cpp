@@ -3,11 +3,14 @@
 
 #include "support/plugin_classes.h"
 
+#include <malloc.h>
+
 #include <cmath>
 #include <vector>
 
 #include "../mesh_text/mesh_text_fixtures.h"
 #include "frame/module.h"
+#include "hostprims.h"
 #include "inode.h"
 #include "maxapi.h"
 #include "maxscript/maxscript.h"
@@ -108,6 +111,27 @@ TEST_F(TextPrimitives, MapKeywordAndWriteTransform) {
   EXPECT_EQ(withMaps.substr(0, verts.size()), verts) << withMaps;
   EXPECT_NE(withMaps.find(L"#(true,"), std::wstring::npos);
   EXPECT_NE(noMaps.find(L",#(#(false,#(),#()),#(false,#(),#())))"), std::wstring::npos) << noMaps;
+}
+
+// A poly mesh node is written through a triangle copy: the text is the triangle mesh's,
+// and the copy is freed. A hundred writes of the poly node grow the heap no more than a
+// hundred of the triangle node (which needs no copy); a kept copy of this box holds
+// about a hundred kilobytes.
+TEST_F(TextPrimitives, APolyMeshIsWrittenThroughATriangleCopyThatIsFreed) {
+  PolyObject* poly = MakeBoxObject(2, 4, 1, 10, 10, 10);
+  TriObject* tri = CreateNewTriObject();
+  poly->mm.OutToTri(tri->mesh);
+  Value* polyNode = MAXNode::intern(CreateObjectNode(poly));
+  Value* triNode = MAXNode::intern(CreateObjectNode(tri));
+  EXPECT_EQ(Text(Call(L"mesh2str", {polyNode})), Text(Call(L"mesh2str", {triNode})));
+  auto growth = [](Value* node) {
+    const size_t before = mallinfo2().uordblks;
+    for (int i = 0; i < 100; ++i) Call(L"mesh2str", {node});
+    const size_t after = mallinfo2().uordblks;
+    return after > before ? after - before : 0;
+  };
+  const size_t triGrowth = growth(triNode), polyGrowth = growth(polyNode);
+  EXPECT_LT(polyGrowth, triGrowth + (1u << 20)) << "poly " << polyGrowth << " bytes, triangles " << triGrowth;
 }
 
 // Every "[x,y,z]" of a text, in order, as points.

@@ -1,4 +1,6 @@
 // bvn.getBound, bvn.removeEdges and bvn.getDoorsBd called as scripts call them.
+#include <malloc.h>
+
 #include <cmath>
 #include <functional>
 
@@ -86,6 +88,30 @@ TEST_F(WorkerPrimitives, DoorBoundsKeepTheMiddleBand) {
     HostResetScene();
   }
   EXPECT_EQ(Call(getDoorsBd_cf, {new Array(), new Matrix3Value(Matrix3())}), &undefined);
+}
+
+// A door held as a triangle mesh is read through a poly copy: the same band as the poly
+// door gives, and the copy is freed (a kept copy of this door holds about a hundred
+// kilobytes, a hundred calls megabytes).
+TEST_F(WorkerPrimitives, DoorBoundsOfATriangleMeshMatchThePolyAndFreeTheCopy) {
+  PolyObject* poly = MakeBoxObject(1, 1, 2, 10, 10, 10);
+  TriObject* tri = CreateNewTriObject();
+  poly->mm.OutToTri(tri->mesh);
+  INode* polyDoor = CreateObjectNode(poly);
+  INode* triDoor = CreateObjectNode(tri);
+  auto band = [](INode* door) {
+    Value* r = Call(getDoorsBd_cf, {NodeArray({door}), new Matrix3Value(Matrix3())});
+    EXPECT_NE(r, &undefined);
+    auto* arr = static_cast<Array*>(r);
+    return std::make_pair(arr->data[0]->to_point3(), arr->data[1]->to_point3());
+  };
+  const auto fromPoly = band(polyDoor), fromTri = band(triDoor);
+  EXPECT_EQ(fromTri.first, fromPoly.first);
+  EXPECT_EQ(fromTri.second, fromPoly.second);
+  const size_t before = mallinfo2().uordblks;
+  for (int i = 0; i < 100; ++i) band(triDoor);
+  const size_t after = mallinfo2().uordblks;
+  EXPECT_LT(after, before + (1u << 20)) << "the heap grew by " << (after - before) << " bytes";
 }
 
 // --- removeEdges ---
