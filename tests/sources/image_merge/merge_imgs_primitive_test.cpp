@@ -116,6 +116,16 @@ TEST_F(MergeImgsPrimitive, BadArgumentsRaiseScriptErrorsAndWriteNothing) {
                    new Integer(50), Name::intern(L"jointMode"), Name::intern(L"trim")};
   EXPECT_NE(ErrorOf(wide, 8).find(L"joint: 50 leaves no strip"), std::wstring::npos) << ErrorOf(wide, 8);
 
+  // The largest joint a script can give, in every mode and direction, is refused like any
+  // joint that leaves no strip (its doubled size once wrapped round and read past a row).
+  for (Value* vertical : {static_cast<Value*>(&false_value), static_cast<Value*>(&true_value)})
+    for (const wchar_t* mode : {L"normal", L"trim", L"loop"}) {
+      Value* huge[] = {InputArray(inputs_), new String(out), vertical, &keyarg_marker_value, Name::intern(L"joint"),
+                       new Integer(2147483647), Name::intern(L"jointMode"), Name::intern(mode)};
+      EXPECT_NE(ErrorOf(huge, 8).find(L"joint: 2147483647 leaves no strip"), std::wstring::npos)
+          << mode << ": " << ErrorOf(huge, 8);
+    }
+
   Value* negative[] = {InputArray(inputs_), new String(out), &false_value, &keyarg_marker_value,
                        Name::intern(L"joint"), new Integer(-2)};
   EXPECT_NE(ErrorOf(negative, 6).find(L"joint: -2"), std::wstring::npos) << ErrorOf(negative, 6);
