@@ -2,7 +2,7 @@
 // vertices, curves and the per-face triangle helper.
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
+#include <deque>
 
 #include "api_common.h"
 
@@ -19,15 +19,93 @@ struct LoopInput {
   }
 };
 
+// Loops handed back (added to an input or released) wait here for the next create: a
+// mesh makes one loop per face, and a reused loop keeps the room its lists had.
+class LoopPool {
+ public:
+  ~LoopPool() {
+    for (LoopInput* l : free_) delete l;
+  }
+  LoopInput* Take() {
+    if (free_.empty()) return new LoopInput();
+    LoopInput* l = free_.back();
+    free_.pop_back();
+    return l;
+  }
+  void Give(LoopInput* l) {
+    if (free_.size() >= kKept) {
+      delete l;
+      return;
+    }
+    l->vertices.clear();
+    l->flags.clear();
+    free_.push_back(l);
+  }
+
+ private:
+  static constexpr size_t kKept = 16;
+  std::vector<LoopInput*> free_;
+};
+thread_local LoopPool t_loops;
+
+// What a fill needs of one side's material input, kept small: a mesh gives one per face side.
+struct SideInput {
+  void* material = nullptr;
+  uint32_t count = 0;           // corners with coordinates, at most 4
+  bool hasUV = false;           // any coordinate not zero (all zeros are the same as none)
+  uint32_t vertex[4] = {};      // input vertex of each corner; below the input's vertex count
+  float uv[4][2] = {};          // the coordinates as the face keeps them
+
+  explicit SideInput(const SUMaterialInput& in) : material(in.material.ptr) {
+    count = static_cast<uint32_t>(std::min<size_t>(in.num_uv_coords, 4));
+    for (uint32_t k = 0; k < count; ++k) {
+      hasUV = hasUV || in.uv_coords[k].x != 0.0 || in.uv_coords[k].y != 0.0;
+      vertex[k] = static_cast<uint32_t>(in.vertex_indices[k]);
+      uv[k][0] = static_cast<float>(in.uv_coords[k].x);
+      uv[k][1] = static_cast<float>(in.uv_coords[k].y);
+    }
+  }
+};
+
+// A face of the input: its loop in the input's shared lists, and its materials.
 struct FaceInput {
-  LoopInput loop;
-  bool hasFront = false, hasBack = false;
-  SUMaterialInput front{}, back{};
+  size_t first = 0, count = 0;        // into loopVertices and loopFlags
+  int32_t front = -1, back = -1;      // into materials; -1 for none given
 };
 
 struct GeometryInput {
   std::vector<SUPoint3D> vertices;
+  std::vector<size_t> loopVertices;
+  std::vector<uint8_t> loopFlags;  // one per loop vertex: the edge from it to the next
   std::vector<FaceInput> faces;
+  std::deque<SideInput> materials;  // a deque: growing it moves nothing
+};
+
+// Edges made by one fill, found by their two vertices. Open addressing in flat arrays:
+// room for every loop edge of the input is made up front, so it never grows.
+class EdgeTable {
+ public:
+  explicit EdgeTable(size_t loopEdges) {
+    size_t cap = 16;
+    while (cap < loopEdges * 2) cap <<= 1;
+    keys_.assign(cap, kEmpty);
+    edges_.assign(cap, nullptr);
+  }
+  // The slot for the edge between vertices a and b (either way round).
+  Edge*& Slot(uint32_t a, uint32_t b) {
+    uint64_t key = (uint64_t(std::min(a, b)) << 32) | std::max(a, b);
+    size_t mask = keys_.size() - 1;
+    size_t i = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+    while (keys_[i] != kEmpty && keys_[i] != key) i = (i + 1) & mask;
+    keys_[i] = key;
+    return edges_[i];
+  }
+
+ private:
+  // No edge has this key: vertex indices stay below UINT32_MAX.
+  static constexpr uint64_t kEmpty = ~uint64_t(0);
+  std::vector<uint64_t> keys_;
+  std::vector<Edge*> edges_;
 };
 
 Entities* EntitiesOf(SUEntitiesRef e) { return static_cast<Entities*>(e.ptr); }
@@ -37,58 +115,51 @@ LoopInput* LoopOf(SULoopInputRef l) { return static_cast<LoopInput*>(l.ptr); }
 bool Finite(const SUPoint3D& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
 // Texture coordinates per triangle corner from a material input keyed by input vertex.
-std::vector<float> CornerUVs(const SUMaterialInput& in, const std::vector<uint32_t>& tris, uint32_t base) {
+std::vector<float> CornerUVs(const SideInput& in, const std::vector<uint32_t>& tris, uint32_t base) {
   std::vector<float> uv(tris.size() * 2, 0.0f);
-  size_t n = std::min<size_t>(in.num_uv_coords, 4);
   for (size_t c = 0; c < tris.size(); ++c)
-    for (size_t k = 0; k < n; ++k)
-      if (in.vertex_indices[k] + base == tris[c]) {
-        uv[2 * c] = static_cast<float>(in.uv_coords[k].x);
-        uv[2 * c + 1] = static_cast<float>(in.uv_coords[k].y);
+    for (size_t k = 0; k < in.count; ++k)
+      if (in.vertex[k] + base == tris[c]) {
+        uv[2 * c] = in.uv[k][0];
+        uv[2 * c + 1] = in.uv[k][1];
         break;
       }
   return uv;
 }
 
-bool HasUV(const SUMaterialInput& in) {
-  for (size_t k = 0; k < std::min<size_t>(in.num_uv_coords, 4); ++k)
-    if (in.uv_coords[k].x != 0.0 || in.uv_coords[k].y != 0.0) return true;
-  return false;
-}
-
-Material* AttachMaterial(Entities& ents, const SUMaterialInput& in) {
-  Material* m = As<Material>(in.material.ptr, Kind::Material);
+Material* AttachMaterial(Entities& ents, const SideInput& in) {
+  Material* m = As<Material>(in.material, Kind::Material);
   if (m && ents.model) ents.model->AdoptMaterial(m);
   return m;
 }
 
-void FillFace(Entities& ents, const FaceInput& in, uint32_t base, std::unordered_map<uint64_t, Edge*>& edgeMap) {
+void FillFace(Entities& ents, const GeometryInput& g, const FaceInput& in, uint32_t base, EdgeTable& edgeTable) {
   auto face = std::make_unique<Face>();
   Face* f = face.get();
   f->owner = &ents;
-  size_t n = in.loop.vertices.size();
-  f->loop.reserve(n);
-  for (size_t v : in.loop.vertices) f->loop.push_back(base + static_cast<uint32_t>(v));
-  f->edges.reserve(n);
+  size_t n = in.count;
+  f->loop.resize(n);
+  for (size_t i = 0; i < n; ++i) f->loop[i] = base + static_cast<uint32_t>(g.loopVertices[in.first + i]);
+  f->edges.resize(n);
   for (size_t i = 0; i < n; ++i) {
     uint32_t a = f->loop[i], b = f->loop[(i + 1) % n];
-    uint64_t key = (uint64_t(std::min(a, b)) << 32) | std::max(a, b);
-    Edge*& edge = edgeMap[key];
+    Edge*& edge = edgeTable.Slot(a, b);
     if (!edge) {
       auto made = std::make_unique<Edge>();
       made->v[0] = a;
       made->v[1] = b;
       made->owner = &ents;
+      made->faces.reserve(2);  // an edge inside a surface has two
       edge = made.get();
       ents.edges.push_back(std::move(made));
     }
-    uint8_t flags = i < in.loop.flags.size() ? in.loop.flags[i] : 0;
+    uint8_t flags = g.loopFlags[in.first + i];
     // An edge is soft, smooth or hidden when any loop using it says so.
     if (flags & 1) edge->soft = true;
     if (flags & 2) edge->smooth = true;
     if (flags & 4) edge->hidden = true;
     edge->faces.push_back(f);
-    f->edges.push_back(edge);
+    f->edges[i] = edge;
   }
   // Faces of more than three corners are taken as convex fans.
   if (n > 3) {
@@ -100,13 +171,15 @@ void FillFace(Entities& ents, const FaceInput& in, uint32_t base, std::unordered
     }
   }
   // Coordinates that are all zero are the same as none: they are not kept.
-  if (in.hasFront) {
-    f->front = AttachMaterial(ents, in.front);
-    if (HasUV(in.front)) f->frontUV = CornerUVs(in.front, f->Tris(), base);
+  if (in.front >= 0) {
+    const SideInput& m = g.materials[static_cast<size_t>(in.front)];
+    f->front = AttachMaterial(ents, m);
+    if (m.hasUV) f->frontUV = CornerUVs(m, f->Tris(), base);
   }
-  if (in.hasBack) {
-    f->back = AttachMaterial(ents, in.back);
-    if (HasUV(in.back)) f->backUV = CornerUVs(in.back, f->Tris(), base);
+  if (in.back >= 0) {
+    const SideInput& m = g.materials[static_cast<size_t>(in.back)];
+    f->back = AttachMaterial(ents, m);
+    if (m.hasUV) f->backUV = CornerUVs(m, f->Tris(), base);
   }
   ents.faces.push_back(std::move(face));
 }
@@ -202,10 +275,14 @@ SUResult SUGeometryInputAddFace(SUGeometryInputRef input, SULoopInputRef* loop, 
   for (size_t v : l->vertices)
     if (v >= g->vertices.size()) return SU_ERROR_OUT_OF_RANGE;
   FaceInput face;
-  face.loop = std::move(*l);
-  delete l;
+  face.first = g->loopVertices.size();
+  face.count = l->vertices.size();
+  g->loopVertices.insert(g->loopVertices.end(), l->vertices.begin(), l->vertices.end());
+  g->loopFlags.insert(g->loopFlags.end(), l->flags.begin(), l->flags.end());
+  g->loopFlags.resize(g->loopVertices.size(), 0);
+  g->faces.push_back(face);
+  t_loops.Give(l);
   loop->ptr = nullptr;
-  g->faces.push_back(std::move(face));
   if (added_face_index) *added_face_index = g->faces.size() - 1;
   return SU_ERROR_NONE;
 }
@@ -219,9 +296,14 @@ static SUResult SetFaceMaterial(SUGeometryInputRef input, size_t face, const SUM
         !std::isfinite(m->uv_coords[k].y))
       return SU_ERROR_OUT_OF_RANGE;
   if (m->material.ptr && !As<Material>(m->material.ptr, Kind::Material)) return SU_ERROR_INVALID_INPUT;
-  FaceInput& f = g->faces[face];
-  (front ? f.hasFront : f.hasBack) = true;
-  (front ? f.front : f.back) = *m;
+  int32_t& slot = front ? g->faces[face].front : g->faces[face].back;
+  if (slot < 0) {
+    if (g->materials.size() >= size_t(INT32_MAX)) return SU_ERROR_OUT_OF_RANGE;
+    slot = static_cast<int32_t>(g->materials.size());
+    g->materials.emplace_back(*m);
+  } else {
+    g->materials[static_cast<size_t>(slot)] = SideInput(*m);
+  }
   return SU_ERROR_NONE;
 }
 SUResult SUGeometryInputFaceSetFrontMaterial(SUGeometryInputRef input, size_t face, const SUMaterialInput* m) {
@@ -234,13 +316,13 @@ SUResult SUGeometryInputFaceSetBackMaterial(SUGeometryInputRef input, size_t fac
 SUResult SULoopInputCreate(SULoopInputRef* loop) {
   if (!loop) return SU_ERROR_NULL_POINTER_OUTPUT;
   if (loop->ptr) return SU_ERROR_OVERWRITE_VALID;
-  loop->ptr = new LoopInput();
+  loop->ptr = t_loops.Take();
   return SU_ERROR_NONE;
 }
 SUResult SULoopInputRelease(SULoopInputRef* loop) {
   if (!loop) return SU_ERROR_NULL_POINTER_INPUT;
   if (!loop->ptr) return SU_ERROR_INVALID_INPUT;
-  delete LoopOf(*loop);
+  t_loops.Give(LoopOf(*loop));
   loop->ptr = nullptr;
   return SU_ERROR_NONE;
 }
@@ -272,10 +354,9 @@ SUResult SUEntitiesFill(SUEntitiesRef entities, SUGeometryInputRef input, bool w
   if (ents.verts.size() + g.vertices.size() > UINT32_MAX) return SU_ERROR_OUT_OF_RANGE;
   uint32_t base = static_cast<uint32_t>(ents.verts.size());
   ents.verts.insert(ents.verts.end(), g.vertices.begin(), g.vertices.end());
-  std::unordered_map<uint64_t, Edge*> edgeMap;
-  edgeMap.reserve(g.faces.size() * 2);
+  EdgeTable edgeTable(g.loopVertices.size());
   ents.faces.reserve(ents.faces.size() + g.faces.size());
-  for (const FaceInput& f : g.faces) FillFace(ents, f, base, edgeMap);
+  for (const FaceInput& f : g.faces) FillFace(ents, g, f, base, edgeTable);
   return SU_ERROR_NONE;
 }
 SUResult SUEntitiesGetNumFaces(SUEntitiesRef entities, size_t* count) {

@@ -55,8 +55,9 @@ class Writer {
     Bytes(s.data(), s.size());
   }
   void Bytes(const void* p, size_t n) {
-    const unsigned char* b = static_cast<const unsigned char*>(p);
-    buf_.insert(buf_.end(), b, b + n);
+    size_t at = buf_.size();
+    buf_.resize(at + n);
+    if (n) std::memcpy(buf_.data() + at, p, n);
     MaybeFlush();
   }
   void Point(const SUPoint3D& p) {
@@ -121,14 +122,12 @@ void WriteTransform(Writer& w, const SUTransformation& t) {
 }
 
 void WriteEntities(Writer& w, const Entities& e, const WriteIndex& ix) {
-  // Only live vertices, edges and faces are written; indices are renumbered.
-  std::vector<uint32_t> edgeIndex(e.edges.size(), UINT32_MAX);
-  std::unordered_map<const Edge*, uint32_t> edgeOf;
+  // Only live edges and faces are written; edges are renumbered among the live ones.
   w.U32(static_cast<uint32_t>(e.verts.size()));
   for (const SUPoint3D& p : e.verts) w.Point(p);
   uint32_t liveEdges = 0;
   for (const auto& edge : e.edges)
-    if (!edge->erased) edgeOf[edge.get()] = liveEdges++;
+    if (!edge->erased) edge->fileIndex = liveEdges++;
   w.U32(liveEdges);
   for (const auto& edge : e.edges) {
     if (edge->erased) continue;
@@ -144,7 +143,7 @@ void WriteEntities(Writer& w, const Entities& e, const WriteIndex& ix) {
     if (f->erased) continue;
     w.U32(static_cast<uint32_t>(f->loop.size()));
     for (uint32_t v : f->loop) w.U32(v);
-    for (const Edge* edge : f->edges) w.U32(edgeOf.at(edge));
+    for (const Edge* edge : f->edges) w.U32(edge->fileIndex);
     const std::vector<uint32_t>& tris = f->Tris();
     w.U32(static_cast<uint32_t>(tris.size() / 3));
     for (uint32_t v : tris) w.U32(v);
@@ -158,7 +157,7 @@ void WriteEntities(Writer& w, const Entities& e, const WriteIndex& ix) {
   w.U32(static_cast<uint32_t>(e.curves.size()));
   for (const auto& c : e.curves) {
     w.U32(static_cast<uint32_t>(c->edges.size()));
-    for (const Edge* edge : c->edges) w.U32(edgeOf.at(edge));
+    for (const Edge* edge : c->edges) w.U32(edge->fileIndex);
   }
   uint32_t groups = 0;
   for (const auto& g : e.groups) groups += g->erased ? 0 : 1;

@@ -77,6 +77,8 @@ struct Edge : DrawingElement {
   std::unique_ptr<std::array<SUPoint3D, 2>> loose;
   struct Curve* curve = nullptr;
   Entities* owner = nullptr;
+  // Position among the live edges while its entities are being written to a file.
+  mutable uint32_t fileIndex = 0;
 };
 
 struct Face : DrawingElement {
