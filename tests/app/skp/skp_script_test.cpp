@@ -1,5 +1,6 @@
 // The SketchUp export from scripts: exportFile through the exporter class, instances
-// sharing a definition, groups, the selection only, LowVer, and the GLB converter.
+// sharing a definition, groups, the selection only, LowVer, the GLB converter, and the
+// example's model checked by the glTF validator.
 #include <nlohmann/json.hpp>
 
 #include "../host_run.h"
@@ -54,6 +55,35 @@ format "%\n" (skp2glb "scene.skp" "scene.glb")
   EXPECT_EQ((*b)["mesh"], (*b2)["mesh"]);
   EXPECT_NE((*b)["mesh"], (*copy)["mesh"]);
   EXPECT_EQ(doc["meshes"].size(), 3u);
+}
+
+TEST_F(SkpScript, TheExampleWritesValidGltfWithItsInstancesAndGroup) {
+  HostRun r = Exec(std::string(BVN_BIN_DIR) + "/bvnhost --quiet " + Quote(std::string(BVN_SOURCE_DIR) + "/examples/export.ms") +
+                   " --out " + Quote(dir.string()));
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("LowVer: true"), std::string::npos) << r.out;
+  nlohmann::json doc = GlbJson("export.glb");
+  ASSERT_FALSE(doc.is_null());
+  // The seven columns are one definition: one mesh under the group, shared by all.
+  const nlohmann::json& root = doc["nodes"][doc["scenes"][0]["nodes"][0].get<int>()];
+  const nlohmann::json* building = Child(doc, root, "Building");
+  ASSERT_NE(building, nullptr);
+  const nlohmann::json* first = Child(doc, *building, "Column001");
+  ASSERT_NE(first, nullptr);
+  for (int i = 2; i <= 7; ++i) {
+    const nlohmann::json* column = Child(doc, *building, "Column00" + std::to_string(i));
+    ASSERT_NE(column, nullptr) << i;
+    EXPECT_EQ((*column)["mesh"], (*first)["mesh"]);
+  }
+  EXPECT_TRUE(Child(doc, *building, "Wall") && Child(doc, root, "Floor") && Child(doc, root, "RoofEdge"));
+  EXPECT_EQ(doc["meshes"].size(), 4u);
+
+  std::filesystem::path modules = std::filesystem::path(BVN_SOURCE_DIR) / "build" / "npm" / "node_modules";
+  if (!std::filesystem::exists(modules / "gltf-validator")) GTEST_SKIP() << "gltf-validator is not installed (./run test installs it)";
+  HostRun v = Exec("node " + Quote(std::string(BVN_SOURCE_DIR) + "/tools/validate_gltf.js") + " " +
+                   Quote((dir / "export.glb").string()) + " " + Quote(modules.string()));
+  EXPECT_EQ(v.code, 0) << v.out;
+  EXPECT_NE(v.out.find("0 errors"), std::string::npos) << v.out;
 }
 
 TEST_F(SkpScript, SelectedOnlyWritesTheSelection) {
