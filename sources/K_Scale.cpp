@@ -8,6 +8,7 @@
 #include "control.h"
 #include "engines/stretch_scale.h"
 #include "frame/block_owner.h"
+#include "frame/channels.h"
 #include "frame/class_desc.h"
 #include "frame/edit_params.h"
 #include "frame/poly_glue.h"
@@ -59,12 +60,8 @@ class KScale : public BlockOwner<Modifier> {
   void GetClassName(MSTR& s, bool) const override { s = L"K_Scale"; }
   const MCHAR* GetObjectName(bool) const override { return GetResString(IDS_K_SCALE); }
 
-  ChannelMask ChannelsUsed() override {
-    return TOPO_CHANNEL | GEOM_CHANNEL | TEXMAP_CHANNEL | SELECT_CHANNEL | SUBSEL_TYPE_CHANNEL | VERTCOLOR_CHANNEL;
-  }
-  ChannelMask ChannelsChanged() override {
-    return TOPO_CHANNEL | GEOM_CHANNEL | TEXMAP_CHANNEL | SELECT_CHANNEL | VERTCOLOR_CHANNEL;
-  }
+  ChannelMask ChannelsUsed() override { return kModifierChannelsUsed; }
+  ChannelMask ChannelsChanged() override { return kModifierChannelsChanged; }
   Interval LocalValidity(TimeValue t) override;
   Class_ID InputType() override { return defObjectClassID; }
   void ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, INode* node) override;

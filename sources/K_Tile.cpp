@@ -7,6 +7,7 @@
 
 #include "engines/tile_layout.h"
 #include "frame/block_owner.h"
+#include "frame/channels.h"
 #include "frame/class_desc.h"
 #include "frame/edit_params.h"
 #include "frame/poly_glue.h"
@@ -129,12 +130,8 @@ class KTile : public BlockOwner<Modifier>, public KTileInterface {
   void GetClassName(MSTR& s, bool) const override { s = L"K_Tile"; }
   const MCHAR* GetObjectName(bool) const override { return GetResString(IDS_K_TILE); }
 
-  ChannelMask ChannelsUsed() override {
-    return TOPO_CHANNEL | GEOM_CHANNEL | TEXMAP_CHANNEL | SELECT_CHANNEL | SUBSEL_TYPE_CHANNEL | VERTCOLOR_CHANNEL;
-  }
-  ChannelMask ChannelsChanged() override {
-    return TOPO_CHANNEL | GEOM_CHANNEL | TEXMAP_CHANNEL | SELECT_CHANNEL | VERTCOLOR_CHANNEL;
-  }
+  ChannelMask ChannelsUsed() override { return kModifierChannelsUsed; }
+  ChannelMask ChannelsChanged() override { return kModifierChannelsChanged; }
   Interval LocalValidity(TimeValue) override { return NEVER; }
   Class_ID InputType() override { return defObjectClassID; }
   void ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, INode* node) override;

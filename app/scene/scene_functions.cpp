@@ -11,6 +11,7 @@
 #include "hold.h"
 #include "hostnodenames.h"
 #include "hostprims.h"
+#include "scene/primitive_settings.h"
 #include "hostui.h"
 #include "inode.h"
 #include "iparamm2.h"
@@ -301,23 +302,37 @@ Value* MakeGeometry(Object* obj, const std::wstring& base, Value** arg_list, int
   return MAXNode::intern(NewNode(obj, base, arg_list, count));
 }
 
+Value* PrimitiveNode(const PrimitiveSize& size, const std::wstring& base, Value** a, int c) {
+  return MakeGeometry(MakePrimitiveObject(size), base, a, c);
+}
+
 Value* BoxFn(Value** a, int c) {
-  return MakeGeometry(MakeBoxObject(KeyFloat(a, c, L"length", 25), KeyFloat(a, c, L"width", 25), KeyFloat(a, c, L"height", 25),
-                                    KeyInt(a, c, L"lengthsegs", 1), KeyInt(a, c, L"widthsegs", 1), KeyInt(a, c, L"heightsegs", 1)),
-                      L"Box", a, c);
+  PrimitiveSize s;
+  s.kind = PrimitiveKind::Box;
+  s.length = KeyFloat(a, c, L"length", 25), s.width = KeyFloat(a, c, L"width", 25), s.height = KeyFloat(a, c, L"height", 25);
+  s.lengthSegs = KeyInt(a, c, L"lengthsegs", 1), s.widthSegs = KeyInt(a, c, L"widthsegs", 1);
+  s.heightSegs = KeyInt(a, c, L"heightsegs", 1);
+  return PrimitiveNode(s, L"Box", a, c);
 }
 Value* PlaneFn(Value** a, int c) {
-  return MakeGeometry(MakePlaneObject(KeyFloat(a, c, L"length", 25), KeyFloat(a, c, L"width", 25), KeyInt(a, c, L"lengthsegs", 4),
-                                      KeyInt(a, c, L"widthsegs", 4)),
-                      L"Plane", a, c);
+  PrimitiveSize s;
+  s.kind = PrimitiveKind::Plane;
+  s.length = KeyFloat(a, c, L"length", 25), s.width = KeyFloat(a, c, L"width", 25);
+  s.lengthSegs = KeyInt(a, c, L"lengthsegs", 4), s.widthSegs = KeyInt(a, c, L"widthsegs", 4);
+  return PrimitiveNode(s, L"Plane", a, c);
 }
 Value* CylinderFn(Value** a, int c) {
-  return MakeGeometry(MakeCylinderObject(KeyFloat(a, c, L"radius", 10), KeyFloat(a, c, L"height", 25), KeyInt(a, c, L"sides", 18),
-                                         KeyInt(a, c, L"heightsegs", 1)),
-                      L"Cylinder", a, c);
+  PrimitiveSize s;
+  s.kind = PrimitiveKind::Cylinder;
+  s.radius = KeyFloat(a, c, L"radius", 10), s.height = KeyFloat(a, c, L"height", 25);
+  s.sides = KeyInt(a, c, L"sides", 18), s.heightSegs = KeyInt(a, c, L"heightsegs", 1);
+  return PrimitiveNode(s, L"Cylinder", a, c);
 }
 Value* SphereFn(Value** a, int c) {
-  return MakeGeometry(MakeSphereObject(KeyFloat(a, c, L"radius", 10), KeyInt(a, c, L"segs", 32)), L"Sphere", a, c);
+  PrimitiveSize s;
+  s.kind = PrimitiveKind::Sphere;
+  s.radius = KeyFloat(a, c, L"radius", 10), s.segs = KeyInt(a, c, L"segs", 32);
+  return PrimitiveNode(s, L"Sphere", a, c);
 }
 Value* RectangleFn(Value** a, int c) {
   return MakeGeometry(MakeRectangleShape(KeyFloat(a, c, L"length", 25), KeyFloat(a, c, L"width", 25)), L"Rectangle", a, c);
@@ -490,7 +505,11 @@ Value* DeleteModifierFn(Value** a, int c) {
 
 Value* ClassOfFn(Value** a, int c) {
   NeedArgs(L"classOf", a, c, 1);
-  if (a[0]->is_kind_of(class_tag(MAXNode))) return Name::intern(ObjectClassName(WorldObject(a[0]->to_node())));
+  if (a[0]->is_kind_of(class_tag(MAXNode))) {
+    INode* node = a[0]->to_node();
+    const wchar_t* primitive = PrimitiveClassName(node);
+    return Name::intern(primitive ? primitive : ObjectClassName(WorldObject(node)));
+  }
   if (auto* r = dynamic_cast<RefTargValue*>(a[0])) {
     if (!r->target()) return &undefined;
     if (r->target()->SuperClassID() == MATERIAL_CLASS_ID)

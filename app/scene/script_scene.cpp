@@ -16,6 +16,7 @@
 #include "modstack.h"
 #include "plugapi.h"
 #include "polyobj.h"
+#include "scene/primitive_settings.h"
 #include "scene/scene_functions.h"
 #include "scene/scene_values.h"
 #include "splshape.h"
@@ -181,6 +182,7 @@ BezierShape* ShapeOfNode(Value* self) {
 bool IsShapeSetting(const std::wstring& p) { return Same(p, L"steps") || Same(p, L"optimize") || Same(p, L"adaptive"); }
 
 Value* NodeGetWithNamedModifiers(Value* self, Name* prop) {
+  if (Value* size = GetPrimitiveSize(self->to_node(), prop->text)) return size;
   if (IsShapeSetting(prop->text))
     if (BezierShape* shape = ShapeOfNode(self)) {
       if (Same(prop->text, L"steps")) return Integer::intern(shape->steps);
@@ -198,6 +200,7 @@ Value* NodeGetWithNamedModifiers(Value* self, Name* prop) {
 constexpr int kMaxShapeSteps = 100;
 
 Value* NodeSetShapeSettings(Value* self, Name* prop, Value* val) {
+  if (SetPrimitiveSize(self->to_node(), prop->text, val)) return val;
   BezierShape* shape = IsShapeSetting(prop->text) ? ShapeOfNode(self) : nullptr;
   if (!shape) return g_node_set(self, prop, val);
   if (Same(prop->text, L"steps")) {
@@ -275,7 +278,8 @@ Value* NotCreatable(ClassValue* cls, Value**, int) {
 const wchar_t* const kHostClasses[] = {L"Editable_Poly", L"Editable_mesh", L"SplineShape", L"Object",
                                        L"GeometryClass", L"shape", L"modifier", L"material",
                                        L"SpacewarpModifier", L"SpacewarpObject", L"SceneExport",
-                                       L"node", L"MAXWrapper", L"Multimaterial", L"Standardmaterial"};
+                                       L"node", L"MAXWrapper", L"Multimaterial", L"Standardmaterial",
+                                       L"Box", L"Plane", L"Cylinder", L"Sphere"};
 
 // Host classes whose name was a creating function before (SplineShape): the class
 // value creates through that function.
@@ -382,6 +386,7 @@ std::vector<std::wstring> PropNames(Value* v) {
     names.assign(std::begin(kNodeProperties), std::end(kNodeProperties));
     Object* base = v->to_node()->GetObjectRef() ? v->to_node()->GetObjectRef()->FindBaseObject() : nullptr;
     t = base;
+    for (const std::wstring& n : PrimitiveSizeNames(v->to_node())) names.push_back(n);
   } else if (auto* r = dynamic_cast<RefTargValue*>(v)) {
     t = r->target();
   } else if (is_point3(v)) {
@@ -459,6 +464,7 @@ Value* Collapse(Value** a, int c, Class_ID wanted, const wchar_t* fn) {
     Object* converted = result->ConvertToType(Now(), target);
     auto* copy = static_cast<Object*>(converted->Clone(NewDefaultRemapDir()));
     if (converted != result) converted->MaybeAutoDelete();
+    copy = WithoutPrimitiveSizes(copy);
     if (!copy) throw RuntimeError((std::wstring(fn) + L": cannot copy the result of ").c_str(), MAXNode::intern(node));
     node->SetObjectRef(copy);
     node->InvalidateWS();

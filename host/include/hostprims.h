@@ -18,3 +18,31 @@ PolyObject* MakeCylinderObject(float radius, float height, int sides = 18, int h
 PolyObject* MakeSphereObject(float radius, int segments = 32);
 SplineShape* MakeRectangleShape(float length, float width);
 SplineShape* MakeCircleShape(float radius);
+
+// A primitive that keeps its creation sizes, so that scripts can read and change them
+// after creation (b.height = 50, s.segs = 8): the mesh is rebuilt from the sizes and
+// whatever depends on the object is told. It is a poly object to everything else;
+// collapsing it (convertToPoly) leaves a plain one.
+enum class PrimitiveKind { Box, Plane, Cylinder, Sphere };
+
+struct PrimitiveSize {
+  PrimitiveKind kind = PrimitiveKind::Box;
+  float length = 25.0f, width = 25.0f, height = 25.0f, radius = 10.0f;
+  int lengthSegs = 1, widthSegs = 1, heightSegs = 1, sides = 18, segs = 32;
+};
+
+class PrimitivePolyObject : public PolyObject {
+ public:
+  explicit PrimitivePolyObject(const PrimitiveSize& size);
+  const PrimitiveSize& Size() const { return size_; }
+  void SetSize(const PrimitiveSize& size);
+  // The primitive's class as scripts name it: "Box", "Plane", "Cylinder", "Sphere".
+  const MCHAR* PrimitiveClassName() const;
+  ReferenceTarget* Clone(RemapDir& remap) override;
+
+ private:
+  void Rebuild();
+  PrimitiveSize size_;
+};
+
+PrimitivePolyObject* MakePrimitiveObject(const PrimitiveSize& size);

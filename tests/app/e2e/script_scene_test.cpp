@@ -51,6 +51,19 @@ TEST_F(ScriptScene, TableOfCases) {
        "-e:1: -- Runtime error: meshop needs an Editable_mesh, got $Box001\n", 1},
       {"keyboard.escPressed = true; print keyboard.escPressed; keyboard.escPressed = false", "true\n", 0},
       {"keyboard.nope", "-e:1: -- Unknown property: \"nope\" in <Interface:keyboard>\n", 1},
+      // Primitives keep their creation sizes: read, changed (the mesh and the stack over it
+      // follow), copied, refused out of range, and gone once the object is collapsed.
+      {"b = box length:10 width:20 height:30; print b.height; b.height = 50; print b.max.z", "30.0\n50.0\n", 0},
+      {"s = sphere radius:5 segs:8; n = s.numFaces; s.segs = 16; print (s.numFaces > n); print s.segs", "true\n16\n", 0},
+      {"b = box(); addModifier b (K_Array numx:2); b.lengthsegs = 2; print b.numFaces", "20\n", 0},
+      {"c = copy (cylinder sides:7 height:3); print c.sides; print c.height", "7\n3.0\n", 0},
+      {"p = plane(); p.lengthsegs = 0", "-e:1: -- Runtime error: lengthsegs must be 1 to 200, got: 0\n", 1},
+      {"b = box height:2; b.height = 1e39 - 1e39; print b.height",
+       "-e:1: -- Runtime error: height must be a finite size, got: nan\n", 1},
+      {"b = box(); print b.radius", "-e:1: -- Runtime error: Unknown property: #radius\n", 1},
+      {"p = convertToPoly (box height:4); p.height = 1", "-e:1: -- Runtime error: Unknown property: #height\n", 1},
+      {"s = sphere(); print (classOf s); print (classOf s == Sphere); print (isKindOf s Box); print (getPropNames (plane())).count",
+       "Sphere\ntrue\nfalse\n22\n", 0},
   };
   for (const SceneCase& c : cases) {
     HostRun run = Exec("(" + std::string(BVN_BIN_DIR) + "/bvnhost --quiet -e " + Quote(c.script) + " --out " +
