@@ -190,4 +190,15 @@ TEST_F(TerrainE2E, BoundOfARotatedBoxIsItsEightCorners) {
   }
 }
 
+// The example is run from the project folder, as the README runs it: it reads its
+// height map from examples/data.
+TEST_F(TerrainE2E, ExampleBuildsTheSiteAndTheHills) {
+  HostRun run = Exec("cd " + Quote(BVN_SOURCE_DIR) + " && " + std::string(BVN_BIN_DIR) +
+                     "/bvnhost --quiet examples/terrain.ms --out " + Quote(dir.string()));
+  ASSERT_EQ(run.code, 0) << run.out;
+  EXPECT_GT(TaggedNumber(run.out, "site:"), 1000) << "a terrain, not the contour lines" << run.out;
+  EXPECT_GT(TaggedNumber(run.out, "hills:"), 500) << "a mountain, not the pyramid" << run.out;
+  EXPECT_GT(std::filesystem::file_size(dir / "terrain.glb"), 10000u);
+}
+
 }  // namespace
