@@ -95,6 +95,41 @@ void BM_SuExport_1000Instances50Meshes1MTriangles(benchmark::State& state) {
 }
 BENCHMARK(BM_SuExport_1000Instances50Meshes1MTriangles)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// One mesh of 5,000 separate boxes (60,000 triangles, 5,000 elements), as an array or a
+// roof of tiles gives: the elements are found in one pass, not one walk of the mesh each.
+void BM_SuExport_OneMeshOf5000Boxes(benchmark::State& state) {
+  HostResetScene();
+  constexpr int kBoxes = 5000;
+  TriObject* obj = CreateNewTriObject();
+  Mesh& m = obj->GetMesh();
+  m.setNumVerts(8 * kBoxes);
+  m.setNumFaces(12 * kBoxes);
+  const int quads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+  for (int b = 0; b < kBoxes; ++b) {
+    Point3 at(static_cast<float>(3 * (b % 100)), static_cast<float>(3 * (b / 100)), 0.0f);
+    for (int i = 0; i < 8; ++i) m.verts[8 * b + i] = at + Point3(i & 1 ? 1.0f : 0.0f, i & 2 ? 1.0f : 0.0f, i & 4 ? 1.0f : 0.0f);
+    for (int q = 0; q < 6; ++q) {
+      Face* f = &m.faces[12 * b + 2 * q];
+      f[0].setVerts(8 * b + quads[q][0], 8 * b + quads[q][1], 8 * b + quads[q][2]);
+      f[0].setEdgeVisFlags(1, 1, 0);
+      f[1].setVerts(8 * b + quads[q][0], 8 * b + quads[q][2], 8 * b + quads[q][3]);
+      f[1].setEdgeVisFlags(0, 1, 1);
+    }
+  }
+  CreateObjectNode(obj, L"Boxes");
+  std::filesystem::path out = std::filesystem::temp_directory_path() / "bench_skp_boxes.skp";
+  std::wstring path = out.wstring();
+  auto* exporter = static_cast<SceneExport*>(LibClassDesc(3)->Create(FALSE));
+  for (auto _ : state)
+    if (exporter->DoExport(path.c_str(), GetHostExpInterface(), GetCOREInterface(), TRUE, 0) != 1)
+      state.SkipWithError("export failed");
+  exporter->DeleteThis();
+  std::error_code ec;
+  std::filesystem::remove(out, ec);
+  HostResetScene();
+}
+BENCHMARK(BM_SuExport_OneMeshOf5000Boxes)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -75,6 +75,63 @@ std::vector<std::vector<Point3>> SuCurveSegments(const Spline3D& s, int steps) {
   return out;
 }
 
+namespace {
+
+// Union-find over faces: each set's root is its lowest face.
+class FaceSets {
+ public:
+  explicit FaceSets(size_t n) : parent_(n) { std::iota(parent_.begin(), parent_.end(), 0); }
+  int Root(int f) {
+    while (parent_[static_cast<size_t>(f)] != f) {
+      int up = parent_[static_cast<size_t>(parent_[static_cast<size_t>(f)])];
+      parent_[static_cast<size_t>(f)] = up;  // halve the path as it is walked
+      f = up;
+    }
+    return f;
+  }
+  void Join(int a, int b) {
+    int ra = Root(a), rb = Root(b);
+    if (ra != rb) parent_[static_cast<size_t>(std::max(ra, rb))] = std::min(ra, rb);
+  }
+
+ private:
+  std::vector<int> parent_;
+};
+
+}  // namespace
+
+std::vector<std::vector<int>> SuMeshElements(const std::vector<std::array<uint32_t, 3>>& faces, uint32_t numVerts) {
+  // Every face edge as (lower vertex, upper vertex, face); faces listed together share it.
+  struct EdgeUse {
+    uint64_t key;
+    int face;
+  };
+  std::vector<EdgeUse> uses;
+  uses.reserve(faces.size() * 3);
+  for (size_t f = 0; f < faces.size(); ++f)
+    for (int k = 0; k < 3; ++k) {
+      uint32_t a = faces[f][static_cast<size_t>(k)], b = faces[f][static_cast<size_t>((k + 1) % 3)];
+      if (a >= numVerts || b >= numVerts) continue;
+      uses.push_back({(uint64_t(std::min(a, b)) << 32) | std::max(a, b), static_cast<int>(f)});
+    }
+  std::sort(uses.begin(), uses.end(), [](const EdgeUse& x, const EdgeUse& y) { return x.key < y.key; });
+  FaceSets sets(faces.size());
+  for (size_t i = 1; i < uses.size(); ++i)
+    if (uses[i].key == uses[i - 1].key) sets.Join(uses[i - 1].face, uses[i].face);
+  std::vector<std::vector<int>> elements;
+  std::vector<int> elementOfRoot(faces.size(), -1);
+  for (size_t f = 0; f < faces.size(); ++f) {
+    int root = sets.Root(static_cast<int>(f));
+    int& e = elementOfRoot[static_cast<size_t>(root)];
+    if (e < 0) {
+      e = static_cast<int>(elements.size());
+      elements.emplace_back();
+    }
+    elements[static_cast<size_t>(e)].push_back(static_cast<int>(f));
+  }
+  return elements;
+}
+
 bool SuCoplanarNormals(const std::array<double, 3>& n1, const std::array<double, 3>& n2) {
   double dot = n1[0] * n2[0] + n1[1] * n2[1] + n1[2] * n2[2];
   double angle = std::acos(std::clamp(dot, -1.0, 1.0)) * 180.0 / 3.1415927410125732;

@@ -3,6 +3,7 @@
 // the sampling of splines into curve points and the choice of a face's leaf material.
 #pragma once
 #include <array>
+#include <cstdint>
 #include <vector>
 
 #include "box3.h"
@@ -50,6 +51,12 @@ std::vector<size_t> SuOrderAncestorsFirst(const std::vector<int>& depths);
 // that bend away from the chord, and the next knot. steps is the shape's step count.
 // A spline of fewer than two knots has no segment.
 std::vector<std::vector<Point3>> SuCurveSegments(const Spline3D& spline, int steps);
+
+// The mesh's elements, each as its faces in ascending order, the elements in the order of
+// their lowest face. Faces are in one element when a chain of shared edges (the same two
+// vertices, either way round) joins them; corners at or past numVerts join nothing. One
+// pass over all faces, however many elements there are.
+std::vector<std::vector<int>> SuMeshElements(const std::vector<std::array<uint32_t, 3>>& faces, uint32_t numVerts);
 
 // Whether a soft edge between faces with these unit normals lies in one plane
 // (the angle between them below 0.01 degree), so erasing it merges the faces.

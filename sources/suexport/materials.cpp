@@ -144,7 +144,7 @@ void SetFaceMaterials(SUGeometryInputRef input, size_t faceIndex, Mesh& mesh, in
   MatInfo back = GetMaterialInfo(mtl, matID, true, matMap, imageSize);
   SUMaterialInput in1{}, in2{};
   in1.num_uv_coords = in2.num_uv_coords = 3;
-  if (mesh.mapSupport(1)) {
+  if (mesh.mapSupport(1) && face < mesh.Map(1).getNumFaces()) {
     const TVFace& tf = mesh.mapFaces(1)[face];
     for (int k = 0; k < 3; ++k) {
       if (tf.t[k] >= static_cast<DWORD>(mesh.getNumMapVerts(1))) continue;  // a broken map face reads nothing

@@ -50,6 +50,10 @@ int KindOf(INode* node, Object* obj) {
   return -1;
 }
 
+bool CornersInMesh(const Face& face, size_t numVerts) {
+  return face.v[0] < numVerts && face.v[1] < numVerts && face.v[2] < numVerts;
+}
+
 // The node's object transform, scaled by s on top of the object offset.
 Matrix3 ObjectTransform(INode* node, TimeValue t, float extraScale) {
   Matrix3 tm = node->GetNodeTM(t);
@@ -78,8 +82,9 @@ class SceneWriter {
  private:
   SULayerRef LayerFor(INode* node, bool& useLayer);
   bool WriteMesh(SUEntitiesRef ents, Object* obj, Mtl* mtl, TimeValue t, float localScale);
-  bool WriteElement(SUEntitiesRef ents, Mesh& mesh, const BitArray& faces, const std::vector<SUPoint3D>& vertices,
-                    Mtl* mtl, std::vector<int>& faceOrder);
+  bool WriteElement(SUEntitiesRef ents, Mesh& mesh, const std::vector<int>& faces,
+                    const std::vector<SUPoint3D>& vertices, Mtl* mtl, std::vector<int>& vertMap,
+                    std::vector<int>& faceOrder);
   bool WriteEdges(SUEntitiesRef ents, Mesh& mesh, const std::vector<int>& faceOrder);
   bool WriteShape(SUEntitiesRef ents, Object* obj, TimeValue t, float localScale);
 
@@ -189,40 +194,51 @@ bool SceneWriter::WriteMesh(SUEntitiesRef ents, Object* obj, Mtl* mtl, TimeValue
     Point3 p = mesh.verts[i] * unitFactor_ / localScale;
     vertices[static_cast<size_t>(i)] = SUPoint3D{p.x, p.y, p.z};
   }
-  // Elements in the order of their lowest face.
-  BitArray todo(nf);
-  todo.SetAll();
+  // Elements in the order of their lowest face, found in one pass: asking the mesh for
+  // each element in turn walks the whole mesh once per element.
+  std::vector<std::array<uint32_t, 3>> corners(static_cast<size_t>(nf));
+  for (int f = 0; f < nf; ++f)
+    for (int k = 0; k < 3; ++k) corners[static_cast<size_t>(f)][static_cast<size_t>(k)] = mesh.faces[f].v[k];
   std::vector<int> faceOrder;  // mesh face of each SketchUp face, in the order they are made
   faceOrder.reserve(static_cast<size_t>(nf));
-  for (int f = 0; f < nf; ++f) {
-    if (!todo[f]) continue;
-    BitArray element(nf);
-    mesh.ElementFromFace(f, element);
-    todo &= ~element;
-    if (!WriteElement(ents, mesh, element, vertices, mtl, faceOrder)) return false;
-  }
+  std::vector<int> vertMap(vertices.size(), -1);
+  for (const std::vector<int>& element : bvn::SuMeshElements(corners, static_cast<uint32_t>(nv)))
+    if (!WriteElement(ents, mesh, element, vertices, mtl, vertMap, faceOrder)) return false;
   return WriteEdges(ents, mesh, faceOrder);
 }
 
-bool SceneWriter::WriteElement(SUEntitiesRef ents, Mesh& mesh, const BitArray& faces,
-                               const std::vector<SUPoint3D>& vertices, Mtl* mtl, std::vector<int>& faceOrder) {
+bool SceneWriter::WriteElement(SUEntitiesRef ents, Mesh& mesh, const std::vector<int>& faces,
+                               const std::vector<SUPoint3D>& vertices, Mtl* mtl, std::vector<int>& vertMap,
+                               std::vector<int>& faceOrder) {
   SUGeometryInputRef input = SU_INVALID;
   SUGeometryInputCreate(&input);
   std::unique_ptr<SUGeometryInputRef, void (*)(SUGeometryInputRef*)> release(&input, [](SUGeometryInputRef* in) {
     SUGeometryInputRelease(in);
   });
-  std::vector<int> vertMap(vertices.size(), -1);
+  // vertMap is shared by the mesh's elements: the entries this one sets are cleared on the way out.
+  std::vector<int> used;
+  struct ClearUsed {
+    std::vector<int>& map;
+    std::vector<int>& used;
+    ~ClearUsed() {
+      for (int v : used) map[static_cast<size_t>(v)] = -1;
+    }
+  } clearUsed{vertMap, used};
   int added = 0;
   float total = static_cast<float>(mesh.getNumFaces()) * unique_;
-  for (int f = 0; f < mesh.getNumFaces(); ++f) {
-    if (!faces[f]) continue;
+  for (int f : faces) {
     const Face& face = mesh.faces[f];
+    if (!CornersInMesh(face, vertices.size())) {  // a broken face has nothing to draw
+      if (!prg_.update(total, 80.0f)) return false;
+      continue;
+    }
     SULoopInputRef loop = SU_INVALID;
     SULoopInputCreate(&loop);
     for (int k = 0; k < 3; ++k) {
       int v = static_cast<int>(face.v[k]);
       if (vertMap[static_cast<size_t>(v)] < 0) {
         vertMap[static_cast<size_t>(v)] = added++;
+        used.push_back(v);
         SUGeometryInputAddVertex(input, &vertices[static_cast<size_t>(v)]);
       }
       SULoopInputAddVertexIndex(loop, static_cast<size_t>(vertMap[static_cast<size_t>(v)]));

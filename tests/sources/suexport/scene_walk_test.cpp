@@ -152,6 +152,35 @@ TEST_F(SceneWalk, SmoothingFollowsTheFacesOfEachElement) {
   EXPECT_EQ(smooth, 1u);  // only the first element's faces share a group
 }
 
+TEST_F(SceneWalk, BrokenFacesAreLeftOutWithoutReadingPastTheMesh) {
+  struct Case {
+    const char* name;
+    bool cornerPastTheVertices;
+    bool shortMapChannel;
+    size_t faces;
+  };
+  const Case cases[] = {
+      {"a corner past the vertex list", true, false, 1},
+      {"a map channel with fewer faces than the mesh", false, true, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HostResetScene();
+    TriObject* obj = MakeMesh({{0, 0, 0}, {10, 0, 0}, {10, 10, 5}, {0, 10, 0}},
+                              {{0, 1, 2}, {0, 2, c.cornerPastTheVertices ? 40 : 3}});
+    Mesh& mesh = obj->GetMesh();
+    if (c.shortMapChannel) {
+      mesh.setMapSupport(1);
+      mesh.setNumMapVerts(1, 3);
+      mesh.setNumMapFaces(1, 1);
+    }
+    Mtl* m = NewDefaultStdMat();
+    CreateObjectNode(obj, L"Broken")->SetMtl(m);
+    ASSERT_EQ(Export(), 1);
+    EXPECT_EQ(Faces(EntitiesOf(Definitions()[0])).size(), c.faces);
+  }
+}
+
 TEST_F(SceneWalk, SplinesBecomeCurves) {
   struct Case {
     const char* name;

@@ -1,8 +1,12 @@
-// The exporter's engine alone: walk order, definition scale, coplanarity and the leaf
-// material of a face side, on plain data.
+// The exporter's engine alone: walk order, definition scale, mesh elements, coplanarity
+// and the leaf material of a face side, on plain data.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
+
+#include "bitarray.h"
+#include "mesh.h"
 
 #include "engines/sketchup_scene.h"
 
@@ -24,6 +28,55 @@ TEST(SketchupScene, DefinitionsMeasureTenToTheAntiBreakInches) {
   Box3 box(Point3(0, 0, 0), Point3(30, 40, 0));
   EXPECT_NEAR(bvn::SuDiagonalMetres(box, 39.37008f), 50.0f, 1e-4f);
   EXPECT_EQ(bvn::SuDiagonalMetres(Box3(), 1.0f), 0.0f);  // an empty box is no size, not a huge one
+}
+
+TEST(SketchupScene, ElementsJoinFacesThroughSharedEdgesInOrderOfTheirLowestFace) {
+  using Faces = std::vector<std::array<uint32_t, 3>>;
+  using Elements = std::vector<std::vector<int>>;
+  const struct {
+    const char* name;
+    Faces faces;
+    uint32_t numVerts;
+    Elements elements;
+  } cases[] = {
+      {"two quads interleaved", {{0, 1, 2}, {4, 5, 6}, {0, 2, 3}, {4, 6, 7}}, 8, {{0, 2}, {1, 3}}},
+      {"edge used either way round", {{0, 1, 2}, {2, 1, 3}}, 4, {{0, 1}}},
+      {"a shared corner is not a shared edge", {{0, 1, 2}, {2, 3, 4}}, 5, {{0}, {1}}},
+      {"joined through a later face", {{0, 1, 2}, {3, 4, 5}, {1, 2, 3}, {2, 3, 4}}, 6, {{0, 1, 2, 3}}},
+      {"corners past the vertices join nothing", {{0, 1, 9}, {1, 9, 0}}, 3, {{0, 1}}},
+      {"no faces", {}, 0, {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(bvn::SuMeshElements(c.faces, c.numVerts), c.elements) << c.name;
+}
+
+TEST(SketchupScene, ElementsAreTheMeshsOwnElements) {
+  // Random small triangles over few vertices make many elements of every shape.
+  std::mt19937 rng(7);
+  for (int round = 0; round < 20; ++round) {
+    Mesh mesh;
+    int nv = 30 + round * 5, nf = 20 + round * 3;
+    mesh.setNumVerts(nv);
+    mesh.setNumFaces(nf);
+    std::vector<std::array<uint32_t, 3>> faces(static_cast<size_t>(nf));
+    for (int f = 0; f < nf; ++f) {
+      for (auto& v : faces[static_cast<size_t>(f)]) v = static_cast<uint32_t>(rng() % static_cast<unsigned>(nv));
+      mesh.faces[f].setVerts(faces[f][0], faces[f][1], faces[f][2]);
+    }
+    std::vector<std::vector<int>> expected;
+    BitArray done(nf);
+    for (int f = 0; f < nf; ++f) {
+      if (done[f]) continue;
+      BitArray element(nf);
+      mesh.ElementFromFace(f, element);
+      expected.emplace_back();
+      for (int g = 0; g < nf; ++g)
+        if (element[g]) {
+          expected.back().push_back(g);
+          done.Set(g);
+        }
+    }
+    EXPECT_EQ(bvn::SuMeshElements(faces, static_cast<uint32_t>(nv)), expected) << round;
+  }
 }
 
 TEST(SketchupScene, NormalsARoundingStepAboveOneAreStillCoplanar) {
