@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -273,6 +275,37 @@ TEST_F(BvnHost, DemoWritesAValidScene) {
                    Quote((dir / "demo.glb").string()) + " " + Quote(modules.string()));
   EXPECT_EQ(v.code, 0) << v.out;
   EXPECT_NE(v.out.find("0 errors"), std::string::npos) << v.out;
+}
+
+// Big-endian fields of the written files, read where their formats put them.
+uint32_t BigEndian(const std::string& bytes, size_t at, int size) {
+  uint32_t v = 0;
+  for (int i = 0; i < size; ++i) v = v << 8 | static_cast<unsigned char>(bytes.at(at + i));
+  return v;
+}
+
+std::string FileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(BvnHost, ImagesExampleJoinsTheStagesAndLayersThem) {
+  HostRun run = Exec(std::string(BVN_BIN_DIR) + "/bvnhost --quiet " + Quote(std::string(BVN_SOURCE_DIR) + "/examples/images.ms") +
+                     " --out " + Quote(dir.string()));
+  ASSERT_EQ(run.code, 0) << run.out;
+  // Three 480 x 360 renderings, each seam giving up its 16-pixel joint on both sides.
+  std::string png = FileBytes(dir / "stages.png");
+  ASSERT_GT(png.size(), 24u);
+  EXPECT_EQ(BigEndian(png, 16, 4), 3u * 480 - 2 * 2 * 16);
+  EXPECT_EQ(BigEndian(png, 20, 4), 360u);
+  // The PSD: its header, then past the colour-mode and resource sections, three layers.
+  std::string psd = FileBytes(dir / "stages.psd");
+  ASSERT_GT(psd.size(), 64u);
+  EXPECT_EQ(psd.substr(0, 4), "8BPS");
+  size_t at = 26;
+  at += 4 + BigEndian(psd, at, 4);
+  at += 4 + BigEndian(psd, at, 4);
+  EXPECT_EQ(std::abs(static_cast<int16_t>(BigEndian(psd, at + 8, 2))), 3) << "layers";
 }
 
 }  // namespace
