@@ -308,4 +308,17 @@ TEST_F(BvnHost, ImagesExampleJoinsTheStagesAndLayersThem) {
   EXPECT_EQ(std::abs(static_cast<int16_t>(BigEndian(psd, at + 8, 2))), 3) << "layers";
 }
 
+TEST_F(BvnHost, FunctionsExampleFitsCopiesAndBounds) {
+  HostRun run = Exec(std::string(BVN_BIN_DIR) + "/bvnhost --quiet " +
+                     Quote(std::string(BVN_SOURCE_DIR) + "/examples/functions.ms") + " --out " + Quote(dir.string()));
+  ASSERT_EQ(run.code, 0) << run.out;
+  int points = 0, knots = 0;
+  ASSERT_EQ(std::sscanf(run.out.c_str(), "path: %d surveyed points fitted by %d", &points, &knots), 2) << run.out;
+  EXPECT_EQ(points, 121);
+  EXPECT_LT(knots, points / 2) << "the fit replaces the survey's points with far fewer knots";
+  EXPECT_NE(run.out.find("the copy has 12 triangles, 8 vertices"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("bound: 8 corners"), std::string::npos) << run.out;
+  EXPECT_GT(fs::file_size(dir / "functions.glb"), 10000u);
+}
+
 }  // namespace
