@@ -6,6 +6,7 @@
 #include "engines/array.h"
 #include "engines/slice_grid.h"
 #include "hostprims.h"
+#include "mesh.h"
 
 using namespace bvn;
 
@@ -54,6 +55,32 @@ void BM_Array_Sphere20k(benchmark::State& state) {
   state.counters["out_MB"] = megabytes;
 }
 BENCHMARK(BM_Array_Sphere20k)->Args({1000, 1})->Args({100, 10})->Args({10, 1})->Unit(benchmark::kMillisecond);
+
+// A triangle mesh of n copies of one triangle (as a mesh text of duplicated faces reads)
+// turned into a poly mesh and arrayed twice: 40,000 and 400,000 copies, growing linearly.
+void BM_Array_CopiesOfOneTriangle(benchmark::State& state) {
+  Mesh tri;
+  tri.setNumVerts(3);
+  tri.setVert(0, 0.0f, 0.0f, 0.0f);
+  tri.setVert(1, 1.0f, 0.0f, 0.0f);
+  tri.setVert(2, 0.0f, 1.0f, 0.0f);
+  const int n = static_cast<int>(state.range(0));
+  tri.setNumFaces(n);
+  for (int f = 0; f < n; ++f) tri.faces[f].setVerts(0, 1, 2);
+  bvn::ArrayParams p;
+  p.numx = 2.0f;
+  int faces = 0;
+  for (auto _ : state) {
+    auto mm = std::make_unique<MNMesh>();
+    mm->SetFromTri(tri);
+    bvn::ArrayMesh(*mm, Matrix3(), mm->getBoundingBox(), p);
+    faces = mm->numf;
+    benchmark::DoNotOptimize(faces);
+  }
+  state.counters["faces_out"] = faces;
+  state.SetComplexityN(n);
+}
+BENCHMARK(BM_Array_CopiesOfOneTriangle)->Arg(40000)->Arg(400000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 // A 1000 x 100 grid-like sphere of 100,000 faces cut 20 x 20 x 20.
 void BM_Slice_Sphere100k_20cubed(benchmark::State& state) {

@@ -1,7 +1,12 @@
 // Poly mesh kernel costs on grids of 10,000 and 100,000 faces: edge building, compaction of
 // dead elements, and triangulation into a triangle mesh (convex quads, and concave L-shaped
 // hexagons that go through the constrained triangulation). Each should grow linearly.
+// Edge building also where faces crowd a few vertices (200,000 and 2,000,000 copies of one
+// triangle; fans of 100,000 and 1,000,000 triangles).
 #include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
 
 #include "mesh.h"
 #include "mnmesh.h"
@@ -48,6 +53,45 @@ void BM_FillInMesh(benchmark::State& state) {
   state.counters["faces"] = m.numf;
 }
 
+// Edge building where the faces crowd a few vertices: copies of one triangle (every copy on
+// the same three edges, as a model file of duplicated faces gives) and a fan of triangles
+// round one vertex. Both should grow linearly, as on the grid.
+void BM_FillInMesh_CopiesOfOneTriangle(benchmark::State& state) {
+  MNMesh m;
+  for (int i = 0; i < 3; ++i) m.NewVert(Point3(float(i), float(i * i), 0.0f));
+  const int tri[3] = {0, 1, 2};
+  for (int64_t i = 0; i < state.range(0); ++i) m.NewFace(-1, 3, tri);
+  for (auto _ : state) {
+    m.InvalidateTopoCache(true);
+    m.e.clear();
+    m.nume = 0;
+    m.FillInMesh();
+    benchmark::DoNotOptimize(m.nume);
+  }
+  state.SetComplexityN(m.numf);
+  state.counters["edges"] = m.nume;
+}
+
+void BM_FillInMesh_FanRoundOneVertex(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  MNMesh m;
+  m.NewVert(Point3(0.0f, 0.0f, 0.0f));
+  for (int i = 0; i < n; ++i) m.NewVert(Point3(std::cos(i * 6.2831853f / n), std::sin(i * 6.2831853f / n), 0.0f));
+  for (int i = 0; i < n; ++i) {
+    const int tri[3] = {0, 1 + i, 1 + (i + 1) % n};
+    m.NewFace(-1, 3, tri);
+  }
+  for (auto _ : state) {
+    m.InvalidateTopoCache(true);
+    m.e.clear();
+    m.nume = 0;
+    m.FillInMesh();
+    benchmark::DoNotOptimize(m.nume);
+  }
+  state.SetComplexityN(m.numf);
+  state.counters["edges"] = m.nume;
+}
+
 // Every seventh face, and every eleventh edge and vertex that no live face needs, are dead.
 void BM_CollapseDeadStructs(benchmark::State& state) {
   const MNMesh source = MakeGrid(int(state.range(0)), false);
@@ -82,6 +126,8 @@ void BM_OutToTri_ConcaveHexagons(benchmark::State& state) { OutToTri(state, true
 }  // namespace
 
 BENCHMARK(BM_FillInMesh)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_FillInMesh_CopiesOfOneTriangle)->Arg(200000)->Arg(2000000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_FillInMesh_FanRoundOneVertex)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(BM_CollapseDeadStructs)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(BM_OutToTri_Quads)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(BM_OutToTri_ConcaveHexagons)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
 
 namespace {
 
@@ -271,9 +273,91 @@ bool MNMesh::CornersNameTheirEdges(int ff) const {
   return true;
 }
 
+namespace {
+
+// The edges made so far by a fill-in, found by their two vertices. Each edge sits in a
+// bucket at its lower vertex, in the order it was made (its higher vertex tells it apart
+// there), and most buckets hold a handful of edges searched in turn. A vertex whose bucket grows past kCrowded (thousands of faces on
+// one edge, or a fan round one vertex) has its edges listed by their other vertex as well,
+// so each search there looks only at the edges between the same two vertices: a mesh of
+// n faces so fills in in O(n) whatever its shape.
+class EdgeFinder {
+ public:
+  EdgeFinder(const std::vector<MNEdge>& edges, std::vector<int> start, size_t slots)
+      : edges_(edges), start_(std::move(start)), fill_(start_.begin(), start_.end() - 1), bucket_(slots) {}
+
+  // The first edge made between lo and hi whose second side is free and whose first side
+  // is not face ff; -1 when there is none.
+  int FindOpen(int lo, int hi, int ff) {
+    if (Crowded(lo)) return FindOpenCrowded(lo, hi, ff);
+    for (int k = start_[lo]; k < fill_[lo]; ++k) {
+      const MNEdge& ed = edges_[bucket_[k]];
+      if (ed.f2 < 0 && ed.f1 != ff && std::max(ed.v1, ed.v2) == hi) return bucket_[k];
+    }
+    return -1;
+  }
+
+  // The first edge made between lo and hi; -1 when there is none.
+  int FindFirst(int lo, int hi) const {
+    if (Crowded(lo)) {
+      auto found = pairs_.find(EndsKey(lo, hi));
+      return found == pairs_.end() ? -1 : found->second.edges.front();
+    }
+    for (int k = start_[lo]; k < fill_[lo]; ++k) {
+      if (std::max(edges_[bucket_[k]].v1, edges_[bucket_[k]].v2) == hi) return bucket_[k];
+    }
+    return -1;
+  }
+
+  void Add(int lo, int hi, int edge) {
+    bucket_[fill_[lo]++] = edge;
+    if (Crowded(lo)) {
+      pairs_[EndsKey(lo, hi)].edges.push_back(edge);
+    } else if (fill_[lo] - start_[lo] > kCrowded) {
+      crowded_.insert(lo);
+      for (int k = start_[lo]; k < fill_[lo]; ++k) {
+        const MNEdge& ed = edges_[bucket_[k]];
+        pairs_[EndsKey(ed.v1, ed.v2)].edges.push_back(bucket_[k]);
+      }
+    }
+  }
+
+ private:
+  static constexpr int kCrowded = 32;
+
+  // Edges between two vertices in the order they were made; those before firstOpen all
+  // have both sides taken, and a side once taken stays so.
+  struct Pair {
+    std::vector<int> edges;
+    size_t firstOpen = 0;
+  };
+
+  bool Crowded(int lo) const { return !crowded_.empty() && crowded_.count(lo) > 0; }
+
+  int FindOpenCrowded(int lo, int hi, int ff) {
+    auto found = pairs_.find(EndsKey(lo, hi));
+    if (found == pairs_.end()) return -1;
+    Pair& pair = found->second;
+    while (pair.firstOpen < pair.edges.size() && edges_[pair.edges[pair.firstOpen]].f2 >= 0) ++pair.firstOpen;
+    for (size_t k = pair.firstOpen; k < pair.edges.size(); ++k) {
+      const MNEdge& ed = edges_[pair.edges[k]];
+      if (ed.f2 < 0 && ed.f1 != ff) return pair.edges[k];
+    }
+    return -1;
+  }
+
+  const std::vector<MNEdge>& edges_;
+  std::vector<int> start_, fill_;
+  std::vector<int> bucket_;  // edge indices bucketed by their lower vertex
+  std::unordered_set<int> crowded_;
+  std::unordered_map<uint64_t, Pair> pairs_;
+};
+
+}  // namespace
+
 // Builds the edges from the faces in one pass: each corner looks for an edge already made
-// between its two vertices among the (few) edges bucketed at the lower vertex. Flags of the
-// edges that existed before carry over to the rebuilt edge between the same vertices.
+// between its two vertices (see EdgeFinder). Flags of the edges that existed before carry
+// over to the rebuilt edge between the same vertices.
 // An edge list that still matches the faces is kept as it is: a rebuild would give the same
 // edges (numbered face by face, at most in another order), and on meshes of millions of
 // faces the rebuild is the slowest step of an edit.
@@ -300,10 +384,9 @@ void MNMesh::FillInMesh() {
     }
   }
   for (int i = 0; i < numv; ++i) start[i + 1] += start[i];
-  std::vector<int> fill(start.begin(), start.end() - 1);
-  std::vector<int> bucket(corners);  // edge indices bucketed by their lower vertex
   e.clear();
   e.reserve(corners / 2 + 16);
+  EdgeFinder finder(e, std::move(start), corners);
   for (int ff = 0; ff < numf; ++ff) {
     MNFace& face = f[ff];
     if (face.GetFlag(MN_DEAD)) continue;
@@ -311,20 +394,13 @@ void MNMesh::FillInMesh() {
       int a = face.vtx[j], b = face.vtx[(j + 1) % face.deg];
       if (!ValidIndex(a, numv) || !ValidIndex(b, numv)) continue;
       int lo = std::min(a, b), hi = std::max(a, b);
-      int found = -1;
-      for (int k = start[lo]; k < fill[lo]; ++k) {
-        const MNEdge& ed = e[bucket[k]];
-        if (ed.f2 < 0 && ed.f1 != ff && (ed.v1 == hi || ed.v2 == hi)) {
-          found = bucket[k];
-          break;
-        }
-      }
+      int found = finder.FindOpen(lo, hi, ff);
       if (found >= 0) {
         e[found].f2 = ff;
       } else {
         found = static_cast<int>(e.size());
         e.emplace_back(a, b, ff);
-        bucket[fill[lo]++] = found;
+        finder.Add(lo, hi, found);
       }
       face.edg[j] = found;
     }
@@ -332,11 +408,8 @@ void MNMesh::FillInMesh() {
   nume = static_cast<int>(e.size());
   for (const MNEdge& oe : old) {
     if (oe.GetFlag(MN_DEAD) || !ValidIndex(oe.v1, numv) || !ValidIndex(oe.v2, numv)) continue;
-    int lo = std::min(oe.v1, oe.v2), hi = std::max(oe.v1, oe.v2);
-    for (int k = start[lo]; k < fill[lo]; ++k) {
-      MNEdge& ne = e[bucket[k]];
-      if (ne.v1 == hi || ne.v2 == hi) { ne.CopyFlags(oe.ExportFlags()); ne.track = oe.track; break; }
-    }
+    int ne = finder.FindFirst(std::min(oe.v1, oe.v2), std::max(oe.v1, oe.v2));
+    if (ne >= 0) { e[ne].CopyFlags(oe.ExportFlags()); e[ne].track = oe.track; }
   }
   SetFlag(MN_MESH_FILLED_IN);
   DropVertAdjacency();

@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
+#include <tuple>
+#include <vector>
 
 #include "fixtures.h"
 #include "mnmesh.h"
@@ -89,6 +92,82 @@ TEST(MNMeshFillIn, KeepsMatchingEdgesAndRebuildsStaleOnes) {
     EXPECT_TRUE(m.GetFlag(MN_MESH_FILLED_IN));
     EXPECT_TRUE(LinksConsistent(m));
     EXPECT_TRUE(m.EdgesMatchFaces());
+  }
+}
+
+// The edges a fill-in must give, found the slow way: each corner takes the first edge made
+// between its two vertices whose second side is free and whose first side is another face.
+struct RefEdge {
+  int v1, v2, f1, f2;
+};
+std::vector<RefEdge> DirectEdges(const MNMesh& m, std::vector<std::vector<int>>& faceEdges) {
+  std::vector<RefEdge> edges;
+  faceEdges.assign(static_cast<size_t>(m.numf), {});
+  for (int ff = 0; ff < m.numf; ++ff) {
+    const MNFace& face = m.f[ff];
+    for (int j = 0; j < face.deg; ++j) {
+      int a = face.vtx[j], b = face.vtx[(j + 1) % face.deg], found = -1;
+      for (size_t k = 0; k < edges.size() && found < 0; ++k) {
+        const RefEdge& ed = edges[k];
+        bool same = std::min(ed.v1, ed.v2) == std::min(a, b) && std::max(ed.v1, ed.v2) == std::max(a, b);
+        if (same && ed.f2 < 0 && ed.f1 != ff) found = static_cast<int>(k);
+      }
+      if (found >= 0) edges[found].f2 = ff;
+      else edges.push_back({a, b, ff, -1}), found = static_cast<int>(edges.size()) - 1;
+      faceEdges[ff].push_back(found);
+    }
+  }
+  return edges;
+}
+
+// Many faces on one edge, a fan round one vertex and faces on a few vertices at random
+// crowd the buckets the fill-in searches; the edges must be those of the direct search.
+TEST(MNMeshFillIn, CrowdedVerticesGiveTheEdgesOfADirectSearch) {
+  struct Case {
+    const char* name;
+    void (*build)(MNMesh&);
+  };
+  const Case cases[] = {
+      {"300 copies of one triangle, some turned round", [](MNMesh& m) {
+         for (int i = 0; i < 3; ++i) m.NewVert(Point3(float(i), float(i * i), 0.0f));
+         for (int i = 0; i < 300; ++i) {
+           int tri[3] = {0, i % 7 ? 1 : 2, i % 7 ? 2 : 1};
+           m.NewFace(-1, 3, tri);
+         }
+       }},
+      {"fan of 200 triangles round one vertex", [](MNMesh& m) {
+         m.NewVert(Point3(0, 0, 0));
+         for (int i = 0; i < 200; ++i) m.NewVert(Point3(std::cos(i * 0.0314f), std::sin(i * 0.0314f), 0.0f));
+         for (int i = 0; i < 200; ++i) {
+           int tri[3] = {0, 1 + i, 1 + (i + 1) % 200};
+           m.NewFace(-1, 3, tri);
+         }
+       }},
+      {"600 random triangles and quads on 8 vertices", [](MNMesh& m) {
+         for (int i = 0; i < 8; ++i) m.NewVert(Point3(float(i), float(i % 3), float(i % 2)));
+         unsigned seed = 7;
+         auto next = [&seed] { return int((seed = seed * 1103515245u + 12345u) >> 16) % 8; };
+         for (int i = 0; i < 600; ++i) {
+           int vv[4] = {next(), next(), next(), next()};
+           m.NewFace(-1, 3 + i % 2, vv);
+         }
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MNMesh m;
+    c.build(m);
+    std::vector<std::vector<int>> faceEdges;
+    const std::vector<RefEdge> expected = DirectEdges(m, faceEdges);
+    m.FillInMesh();
+    ASSERT_EQ(m.nume, static_cast<int>(expected.size()));
+    for (int x = 0; x < m.nume; ++x) {
+      const MNEdge& ed = m.e[x];
+      ASSERT_EQ(std::make_tuple(ed.v1, ed.v2, ed.f1, ed.f2),
+                std::make_tuple(expected[x].v1, expected[x].v2, expected[x].f1, expected[x].f2)) << "edge " << x;
+    }
+    for (int ff = 0; ff < m.numf; ++ff)
+      EXPECT_EQ(std::vector<int>(m.f[ff].edg.begin(), m.f[ff].edg.end()), faceEdges[ff]) << "face " << ff;
   }
 }
 
