@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "inode.h"
@@ -18,6 +20,7 @@
 #include "maxscript/maxwrapper/mxsobjects.h"
 #include "mtl.h"
 #include "polyobj.h"
+#include "scene/model_file_guard.h"
 #include "scene/scene_functions.h"
 #include "scene/scene_paths.h"
 #include "splshape.h"
@@ -295,19 +298,47 @@ class ImportMaterials {
   std::vector<Mtl*> made_;
 };
 
-void ImportNode(const aiScene* scene, const aiNode* n, const aiMatrix4x4& parent, ImportMaterials& materials, Array* made) {
-  aiMatrix4x4 world = parent * n->mTransformation;
-  for (unsigned i = 0; i < n->mNumMeshes; ++i) {
-    const aiMesh* m = scene->mMeshes[n->mMeshes[i]];
-    if (!(m->mPrimitiveTypes & (aiPrimitiveType_TRIANGLE | aiPrimitiveType_POLYGON))) continue;
-    std::string name = n->mName.length ? n->mName.C_Str() : (m->mName.length ? m->mName.C_Str() : "Imported");
-    INode* node = CreateObjectNode(PolyFromAiMesh(m), utf8_to_wide(name).c_str());
-    node->SetNodeTM(0, ToMatrix(world));
-    node->SetMtl(materials.Get(m->mMaterialIndex));
-    made->append(MAXNode::intern(node));
+// The file's nodes, each mesh as a node of its own placed by the node's world transform;
+// walked with a list of pending nodes, so node chains of any depth cost no stack. Nodes are
+// made in the file's order, parents before their children.
+void ImportNodes(const aiScene* scene, ImportMaterials& materials, Array* made) {
+  std::vector<std::pair<const aiNode*, aiMatrix4x4>> pending{{scene->mRootNode, aiMatrix4x4()}};
+  while (!pending.empty()) {
+    const auto [n, parent] = pending.back();
+    pending.pop_back();
+    const aiMatrix4x4 world = parent * n->mTransformation;
+    for (unsigned i = 0; i < n->mNumMeshes; ++i) {
+      const aiMesh* m = scene->mMeshes[n->mMeshes[i]];
+      if (!(m->mPrimitiveTypes & (aiPrimitiveType_TRIANGLE | aiPrimitiveType_POLYGON))) continue;
+      std::string name = n->mName.length ? n->mName.C_Str() : (m->mName.length ? m->mName.C_Str() : "Imported");
+      INode* node = CreateObjectNode(PolyFromAiMesh(m), utf8_to_wide(name).c_str());
+      node->SetNodeTM(0, ToMatrix(world));
+      node->SetMtl(materials.Get(m->mMaterialIndex));
+      made->append(MAXNode::intern(node));
+    }
+    for (unsigned c = n->mNumChildren; c-- > 0;) pending.emplace_back(n->mChildren[c], world);
   }
-  for (unsigned c = 0; c < n->mNumChildren; ++c) ImportNode(scene, n->mChildren[c], world, materials, made);
 }
+
+// The importer and the scene it read. The library frees a scene's nodes by recursion, so
+// it is freed on the deep stack it was read on.
+class ReadModel {
+ public:
+  ~ReadModel() {
+    if (!RunOnDeepStack([this] { importer_.reset(); })) (void)importer_.release();  // a leak, not a crash
+  }
+  const aiScene* Read(const std::string& path) {
+    const aiScene* scene = nullptr;
+    const unsigned steps = aiProcess_JoinIdenticalVertices | aiProcess_ValidateDataStructure;
+    if (!RunOnDeepStack([&] { scene = importer_->ReadFile(path, steps); }))
+      throw RuntimeError(_M("importFile: no thread to read the file on"));
+    if (!scene || !scene->mRootNode) throw RuntimeError(_M("importFile failed: "), utf8_to_wide(importer_->GetErrorString()).c_str());
+    return scene;
+  }
+
+ private:
+  std::unique_ptr<Assimp::Importer> importer_ = std::make_unique<Assimp::Importer>();
+};
 
 Value* ImportFileFn(Value** a, int c) {
   int n = 0;
@@ -315,12 +346,13 @@ Value* ImportFileFn(Value** a, int c) {
   if (n != 1) throw ArgCountError(L"importFile", 1, n);
   std::string path = InputPath(a[0]->to_string()).string();
   if (!fs::exists(path)) throw RuntimeError(_M("importFile: no such file: "), a[0]);
-  Assimp::Importer importer;
-  const aiScene* scene = importer.ReadFile(path, aiProcess_JoinIdenticalVertices | aiProcess_ValidateDataStructure);
-  if (!scene || !scene->mRootNode) throw RuntimeError(_M("importFile failed: "), utf8_to_wide(importer.GetErrorString()).c_str());
+  if (std::optional<std::string> refusal = ModelFileRefusal(path))
+    throw RuntimeError(_M("importFile refuses the file: "), utf8_to_wide(*refusal).c_str());
+  ReadModel model;
+  const aiScene* scene = model.Read(path);
   auto* made = new Array();
   ImportMaterials materials(scene);
-  ImportNode(scene, scene->mRootNode, aiMatrix4x4(), materials, made);
+  ImportNodes(scene, materials, made);
   return made;
 }
 
