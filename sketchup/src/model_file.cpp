@@ -436,6 +436,10 @@ bool ReadOptions(Reader& r, Model& m) {
       uint8_t type;
       TypedValue v;
       if (!r.Str(key) || !r.U8(type)) return false;
+      // Only the types the writer writes; any other byte is refused before it is taken
+      // as the enumeration (whose range it may lie outside).
+      if (type != SUTypedValueType_Int32 && type != SUTypedValueType_Double && type != SUTypedValueType_Bool)
+        return false;
       v.type = static_cast<SUTypedValueType>(type);
       switch (v.type) {
         case SUTypedValueType_Int32:
