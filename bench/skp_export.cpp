@@ -2,6 +2,13 @@
 // 20,000 triangles each (1,000,000 triangles in the definitions), with smoothing
 // groups, invisible quad diagonals and ten materials. Reports the written file's size
 // and the process's peak resident memory.
+//
+// Release preset, 2-core machine shared with other builds (load average 4 to 9), per export:
+//   1,000 instances, 1M triangles   2.2-4.2 s wall, 1.7-2.1 s CPU   file 88.7 MB, peak 527 MB
+//                                   (was 4.6 s wall at load 4, 3.8 s CPU, peak 533 MB)
+//   one mesh of 5,000 boxes         0.15-0.38 s wall, 0.12-0.19 s CPU (was 2.9 s wall, 2.2 s CPU)
+// The scene alone holds 33 MB; the rest of the peak is the model in memory (an object per
+// face and per edge, 1M and 1.5M of them) and the written file's buffer.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
