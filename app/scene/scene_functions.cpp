@@ -479,6 +479,7 @@ Value* AddModifierFn(Value** a, int c) {
   NeedArgs(L"addModifier", a, c, 2);
   INode* node = a[0]->to_node();
   Modifier* mod = ModifierOf(a[1]);
+  RefuseDependencyLoop(mod, ModifierHolderOf(node), L"addModifier");
   HostAddModifier(node, mod, Now());
   return &ok;
 }

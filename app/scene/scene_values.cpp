@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "bitmap.h"
+#include "hostrefloop.h"
 #include "inode.h"
 #include "iparamb2.h"
 #include "maxapi.h"
@@ -51,12 +52,15 @@ Value* ParamToScript(IParamBlock2* pb, ParamID id) {
 
 // A number that is not finite would flow into every engine's arithmetic and out
 // as NaN vertices; the parameter is refused and keeps its value.
+std::wstring ParamName(IParamBlock2* pb, ParamID id) {
+  const ParamDef* def = pb->GetDesc() ? pb->GetDesc()->GetParamDef(id) : nullptr;
+  return def && def->int_name ? def->int_name : L"value";
+}
+
 void RefuseNonFinite(IParamBlock2* pb, ParamID id, Value* v, std::initializer_list<float> numbers) {
   for (float x : numbers) {
     if (std::isfinite(x)) continue;
-    const ParamDef* def = pb->GetDesc() ? pb->GetDesc()->GetParamDef(id) : nullptr;
-    std::wstring text = L"Parameter ";
-    text += def && def->int_name ? def->int_name : L"value";
+    std::wstring text = L"Parameter " + ParamName(pb, id);
     text += L" needs a finite number, got: ";
     throw RuntimeError(text.c_str(), v);
   }
@@ -79,10 +83,13 @@ void ScriptToParam(IParamBlock2* pb, ParamID id, Value* v) {
       done = pb->SetValue(id, t, p);
       break;
     }
-    case TYPE_INODE:
-      done = pb->SetValue(id, t, v == &undefined ? static_cast<INode*>(nullptr) : v->to_node());
+    case TYPE_INODE: {
+      INode* node = v == &undefined ? nullptr : v->to_node();
+      if (node) RefuseDependencyLoop(node, pb, std::wstring(L"Parameter ") + ParamName(pb, id));
+      done = pb->SetValue(id, t, node);
       if (!done) throw RuntimeError(_M("Node not accepted for parameter: "), v);
       return;
+    }
     case TYPE_BITMAP: {
       if (v == &undefined) {
         done = pb->SetValue(id, t, static_cast<PBBitmap*>(nullptr));
@@ -183,6 +190,12 @@ void ApplyKeywordParams(ReferenceTarget* t, Value** arg_list, int count) {
     if (!pb) throw RuntimeError(_M("Unknown parameter: "), key);
     ScriptToParam(pb, id, arg_list[i + 1]);
   }
+}
+
+void RefuseDependencyLoop(ReferenceTarget* target, ReferenceMaker* maker, const std::wstring& what) {
+  std::wstring loop = HostDependencyLoopText(target, maker);
+  if (loop.empty()) return;
+  throw RuntimeError((what + L" would close a dependency loop, left as it was: " + loop).c_str());
 }
 
 // --- RefTargValue ---

@@ -63,3 +63,7 @@ void ApplyKeywordParams(ReferenceTarget* t, Value** arg_list, int count);
 // Calls a published function of an interface with script arguments.
 Value* InvokePublished(FPInterface* fpi, const FPFunctionDef& fn, Value** arg_list, int count);
 Value* FPValueToScript(const FPValue& v);
+
+// Throws the host's error naming the loop when maker referencing target would close a
+// dependency loop (the reference system would refuse it); what says what was asked.
+void RefuseDependencyLoop(ReferenceTarget* target, ReferenceMaker* maker, const std::wstring& what);

@@ -232,6 +232,9 @@ class ModPanelValue : public Value {
         throw TypeError(L"modPanel.addModToSelection needs a modifier", a[0]);
       Interface* ip = GetCOREInterface();
       if (ip->GetSelNodeCount() == 0) throw RuntimeError(L"modPanel.addModToSelection: nothing is selected");
+      // A modifier that would close a loop on any selected node goes on none of them.
+      for (int i = 0; i < ip->GetSelNodeCount(); ++i)
+        RefuseDependencyLoop(mod->target(), ModifierHolderOf(ip->GetSelNode(i)), L"modPanel.addModToSelection");
       for (int i = 0; i < ip->GetSelNodeCount(); ++i) {
         INode* n = ip->GetSelNode(i);
         GetOrCreateDerivedObject(n)->AddModifier(static_cast<Modifier*>(mod->target()), Now());

@@ -6,6 +6,7 @@
 // The space warp's object makes the modifier (WSMObject::CreateWSMMod); it goes on top of
 // the object's stack and the host's modifier-added listeners hear of it, so a plug-in
 // may refuse it (then the answer is false).
+#include "hostrefloop.h"
 #include "inode.h"
 #include "maxapi.h"
 #include "maxscript/maxscript.h"
@@ -46,6 +47,13 @@ Value* BindSpaceWarpFn(Value** a, int c) {
   WSMObject* warp = SpaceWarpOf(_M("bindSpaceWarp"), warpNode);
   Modifier* mod = warp->CreateWSMMod(warpNode);
   if (!mod) throw RuntimeError(_M("bindSpaceWarp: the space warp makes no binding: "), warpNode->GetName());
+  // The binding refers to the space warp's node: one that depends on the bound node
+  // would close a loop. The binding nobody holds is dropped.
+  if (mod->TestForLoop(FOREVER, ModifierHolderOf(node)) != REF_SUCCEED) {
+    std::wstring loop = HostDependencyLoopText(mod, ModifierHolderOf(node));
+    mod->MaybeAutoDelete();
+    throw RuntimeError((L"bindSpaceWarp would close a dependency loop, left as it was: " + loop).c_str());
+  }
   // A listener that refuses the binding deletes the modifier: only its address is looked for.
   HostAddModifier(node, mod, GetCOREInterface()->GetTime());
   return StackHolds(node, mod) ? static_cast<Value*>(&true_value) : &false_value;

@@ -120,7 +120,9 @@ bool IDerivedObject::HasWorldSpaceModifiers() {
 }
 
 void IDerivedObject::AddModifier(Modifier* mod, TimeValue t) {
-  if (!mod) return;
+  // A modifier that depends on this stack (it picks a node the stack belongs to) would
+  // close a loop: the stack stays as it is.
+  if (!mod || mod->TestForLoop(FOREVER, this) != REF_SUCCEED) return;
   // World-space modifiers stay on top: an object-space one goes below the first of them.
   int at = NumModifiers();
   if (!IsWorldSpace(mod))
@@ -218,8 +220,15 @@ void IDerivedObject::AppendModifier(Modifier* mod, const Matrix3& tm, const Box3
   if (mod) ReplaceReference(NumModifiers(), mod);
 }
 
-void HostAddModifier(INode* node, Modifier* mod, TimeValue t) {
-  if (!node || !mod) return;
+ReferenceMaker* ModifierHolderOf(INode* node) {
+  Object* obj = node ? node->GetObjectRef() : nullptr;
+  if (obj && obj->SuperClassID() == GEN_DERIVOB_CLASS_ID) return obj;
+  return node;
+}
+
+bool HostAddModifier(INode* node, Modifier* mod, TimeValue t) {
+  if (!node || !mod) return false;
+  if (mod->TestForLoop(FOREVER, ModifierHolderOf(node)) != REF_SUCCEED) return false;
   IDerivedObject* stack = GetOrCreateDerivedObject(node);
   stack->AddModifier(mod, t);
   node->InvalidateWS();
@@ -232,4 +241,5 @@ void HostAddModifier(INode* node, Modifier* mod, TimeValue t) {
   param.mc = stack->GetModContext(at);
   BroadcastNotification(NOTIFY_POST_MODIFIER_ADDED, &param);
   node->InvalidateWS();
+  return true;
 }

@@ -269,6 +269,9 @@ BOOL IParamBlock2::SetValue(ParamID id, TimeValue t, INode* v, int tabIndex) {
   int index = IDtoIndex(id);
   PB2Value nv = values_[static_cast<size_t>(index)];
   nv.node = v;
+  // A node that depends on this block (the node the modifier sits on, or one picking it
+  // in turn) would close a loop: refused before the validator or accessor sees it.
+  if (v && v->TestForLoop(FOREVER, this) != REF_SUCCEED) return FALSE;
   if (v && d->validator && !d->validator->Validate(nv, owner_, id, tabIndex)) return FALSE;
   if (d->accessor && owner_) d->accessor->Set(nv, owner_, id, tabIndex, t);
   ReplaceReference(index, static_cast<ReferenceTarget*>(nv.node), FALSE);

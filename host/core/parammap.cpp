@@ -206,6 +206,8 @@ INT_PTR HostParamMap2::OnMessage(HWND h, UINT msg, WPARAM w, LPARAM l) {
 bool HostParamMap2::Pick(int buttonId, INode* node) {
   const ParamDef* d = DefOfControl(buttonId);
   if (!d || d->ctrl_type != TYPE_PICKNODEBUTTON || !node) return false;
+  // The pick mode's filter: a node that depends on the block cannot be picked.
+  if (node->TestForLoop(FOREVER, pb_) != REF_SUCCEED) return false;
   TimeValue t = GetCOREInterface()->GetTime();
   if (d->sclassID) {
     Object* obj = node->EvalWorldState(t).obj;

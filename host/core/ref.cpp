@@ -2,6 +2,9 @@
 #include "ref.h"
 
 #include <algorithm>
+#include <unordered_map>
+
+#include "hostrefloop.h"
 
 ReferenceMaker::~ReferenceMaker() {
   // Virtual calls no longer reach the derived class here: release what we hold directly.
@@ -20,6 +23,7 @@ RefResult ReferenceMaker::ReplaceReference(int which, ReferenceTarget* newtarg, 
   if (which < 0 || which >= NumRefs()) return REF_FAIL;
   ReferenceTarget* old = GetReference(which);
   if (old == newtarg) return REF_SUCCEED;
+  if (newtarg && newtarg->TestForLoop(FOREVER, this) != REF_SUCCEED) return REF_FAIL;
   if (newtarg) {
     newtarg->AddDependent(this);
     held_.push_back(newtarg);
@@ -59,6 +63,41 @@ ReferenceTarget::~ReferenceTarget() {
     while (std::find(m->held_.begin(), m->held_.end(), this) != m->held_.end()) m->Forget(this);
   }
   dependents_.clear();
+}
+
+std::vector<ReferenceMaker*> HostReferencePath(ReferenceTarget* from, ReferenceMaker* to) {
+  if (!from || !to) return {};
+  if (from == to) return {from};
+  // Most targets hold nothing (a new block, an object without a stack): no walk then.
+  bool holdsAny = false;
+  for (int i = 0; i < from->NumRefs() && !holdsAny; ++i) holdsAny = from->GetReference(i) != nullptr;
+  if (!holdsAny) return {};
+  // Depth first without recursion: chains of references (nodes picking nodes picking
+  // nodes ...) can be longer than the stack is deep. reachedFrom leads back to `from`.
+  std::unordered_map<ReferenceMaker*, ReferenceMaker*> reachedFrom{{from, nullptr}};
+  std::vector<ReferenceMaker*> pending{from};
+  while (!pending.empty()) {
+    ReferenceMaker* m = pending.back();
+    pending.pop_back();
+    const int n = m->NumRefs();
+    for (int i = 0; i < n; ++i) {
+      ReferenceTarget* t = m->GetReference(i);
+      if (!t || !reachedFrom.emplace(t, m).second) continue;
+      if (t != to) {
+        pending.push_back(t);
+        continue;
+      }
+      std::vector<ReferenceMaker*> path;
+      for (ReferenceMaker* at = t; at; at = reachedFrom[at]) path.push_back(at);
+      std::reverse(path.begin(), path.end());
+      return path;
+    }
+  }
+  return {};
+}
+
+RefResult ReferenceTarget::TestForLoop(const Interval&, RefMakerHandle hmaker) {
+  return HostReferencePath(this, hmaker).empty() ? REF_SUCCEED : REF_FAIL;
 }
 
 void ReferenceTarget::RemoveDependent(ReferenceMaker* m) {

@@ -58,7 +58,12 @@ class IDerivedObject : public Object {
 // Adds mod to the node's stack (made on first use) as the host's "add modifier" command
 // does, then broadcasts NOTIFY_POST_MODIFIER_ADDED; a listener may take the modifier off
 // again, so the caller must not use mod afterwards unless it holds a reference to it.
-void HostAddModifier(INode* node, Modifier* mod, TimeValue t);
+// Answers false, changing nothing, when mod depends on the node's stack (it picks the
+// node, or a node that depends on it): the stack would close a loop.
+bool HostAddModifier(INode* node, Modifier* mod, TimeValue t);
+// What a modifier added to the node is held by: its derived object, or the node itself
+// while it has none (the loop test of a modifier about to be added is made against it).
+ReferenceMaker* ModifierHolderOf(INode* node);
 // The node's derived object, made on first use.
 IDerivedObject* GetOrCreateDerivedObject(INode* node);
 // Object copies the pipeline hands to modifiers.

@@ -52,7 +52,10 @@ enum RefResult { REF_FAIL = 0, REF_SUCCEED = 1, REF_DONTCARE = 2, REF_STOP = 3, 
 #define REFMSG_REF_DELETED 0x00000120
 
 class ReferenceTarget;
+class ReferenceMaker;
 class RemapDir;
+typedef ReferenceMaker* RefMakerHandle;
+typedef ReferenceTarget* RefTargetHandle;
 
 class ReferenceMaker : public Animatable {
  public:
@@ -62,6 +65,8 @@ class ReferenceMaker : public Animatable {
   virtual ReferenceTarget* GetReference(int i) { return nullptr; }
 
   // Replaces reference i, keeping the dependents lists of the old and new targets in step.
+  // Fails, changing nothing, when newtarg depends on this maker already: the reference
+  // would close a loop that every evaluation and notification would go round for ever.
   RefResult ReplaceReference(int which, ReferenceTarget* newtarg, BOOL delOld = TRUE);
   // Drops every reference this maker holds.
   RefResult DeleteAllRefs();
@@ -100,6 +105,10 @@ class ReferenceTarget : public ReferenceMaker {
   RefResult NotifyDependents(const Interval& changeInt, PartID partID, RefMessage message,
                              SClass_ID sclass = 0, BOOL propagate = TRUE,
                              ReferenceTarget* fromRef = nullptr);
+
+  // REF_FAIL when this target is hmaker or depends on it (through references, directly or
+  // not), so that hmaker referencing it would close a loop; REF_SUCCEED otherwise.
+  RefResult TestForLoop(const Interval& refInterval, RefMakerHandle hmaker);
 
   virtual ReferenceTarget* Clone(RemapDir& remap) { return nullptr; }
   // Copies what the base classes hold (nothing the plug-in sees) and records the clone.

@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 
 #include "hold.h"
+#include "hostrefloop.h"
 #include "inode.h"
 #include "iparamm2.h"
 #include "maxapi.h"
 #include "modstack.h"
 #include "polyobj.h"
+
+#include <memory>
 
 namespace {
 
@@ -70,6 +73,75 @@ TEST(References, MakerDestroyedWithoutDeleteAllRefsLeavesNoDanglingDependent) {
   EXPECT_EQ(t->DependentCount(), 1);
   t->NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);  // must not touch the dead maker
   EXPECT_EQ(deleted, 0);
+}
+
+// Chains of makers: a loop anywhere along them is refused, however long the chain.
+TEST(References, AReferenceClosingALoopIsRefusedAndChangesNothing) {
+  struct Row {
+    const char* name;
+    size_t length;  // makers in the chain m0 -> m1 -> ... -> m(length-1)
+  };
+  for (const Row& row : {Row{"self", 1}, Row{"pair", 2}, Row{"ring of three", 3}, Row{"long chain", 100000}}) {
+    SCOPED_TRACE(row.name);
+    std::vector<std::unique_ptr<Maker>> chain;
+    for (size_t i = 0; i < row.length; ++i) chain.push_back(std::make_unique<Maker>());
+    for (size_t i = 0; i + 1 < row.length; ++i) ASSERT_EQ(chain[i]->ReplaceReference(0, chain[i + 1].get()), REF_SUCCEED);
+    Maker* last = chain.back().get();
+    Maker* first = chain.front().get();
+    const int dependents = first->DependentCount();
+    EXPECT_EQ(first->TestForLoop(FOREVER, last), REF_FAIL);
+    EXPECT_EQ(last->ReplaceReference(1, first), REF_FAIL);
+    EXPECT_EQ(last->refs[1], nullptr);
+    EXPECT_EQ(first->DependentCount(), dependents);
+    EXPECT_EQ(HostReferencePath(first, last).size(), row.length);
+    // The other way round is no loop.
+    if (row.length > 1) {
+      EXPECT_EQ(last->TestForLoop(FOREVER, first), REF_SUCCEED);
+      EXPECT_EQ(first->ReplaceReference(1, last), REF_SUCCEED);
+      first->ReplaceReference(1, nullptr, FALSE);
+    }
+    // Let go without the auto-deletion: the vector owns the makers.
+    for (auto& m : chain) m->ReplaceReference(0, nullptr, FALSE);
+  }
+}
+
+// A modifier that picks a node, as the library's path, rail and tile modifiers do.
+class PickMod : public Modifier {
+ public:
+  void GetClassName(MSTR& s, bool) const override { s = L"PickMod"; }
+  int NumRefs() override { return 1; }
+  ReferenceTarget* GetReference(int) override { return picked; }
+  void SetReference(int, ReferenceTarget* r) override { picked = static_cast<INode*>(r); }
+  void ModifyObject(TimeValue t, ModContext&, ObjectState*, INode*) override {
+    if (picked) picked->EvalWorldState(t);
+  }
+  INode* picked = nullptr;
+};
+
+TEST(References, LoopsThroughNodesAndStacksAreRefusedAndNamed) {
+  INode* a = CreateObjectNode(new PolyObject(), L"A");
+  INode* b = CreateObjectNode(new PolyObject(), L"B");
+  auto* onA = new PickMod();
+  ASSERT_TRUE(HostAddModifier(a, onA, 0));
+  // The node the modifier sits on.
+  EXPECT_EQ(HostDependencyLoopText(a, onA), L"A -> PickMod -> A");
+  EXPECT_EQ(onA->ReplaceReference(0, a), REF_FAIL);
+  EXPECT_EQ(onA->picked, nullptr);
+  // Two nodes picking each other: the second modifier is not added.
+  ASSERT_EQ(onA->ReplaceReference(0, b), REF_SUCCEED);
+  auto* onB = new PickMod();
+  ASSERT_EQ(onB->ReplaceReference(0, a), REF_SUCCEED);
+  EXPECT_EQ(HostDependencyLoopText(onB, ModifierHolderOf(b)), L"A -> PickMod -> B -> PickMod -> A");
+  EXPECT_FALSE(HostAddModifier(b, onB, 0));
+  EXPECT_EQ(b->GetObjectRef()->SuperClassID(), GEOMOBJECT_CLASS_ID) << "no stack made for the refused modifier";
+  EXPECT_EQ(onB->DependentCount(), 0);
+  // Once b has a stack, adding to it directly is refused too.
+  GetOrCreateDerivedObject(b)->AddModifier(onB);
+  EXPECT_EQ(static_cast<IDerivedObject*>(b->GetObjectRef())->NumModifiers(), 0);
+  EXPECT_EQ(HostDependencyLoopText(b, onA), L"") << "b does not depend on a's modifier";
+  a->EvalWorldState(0);  // ends: a's modifier evaluates b, which has nothing on it
+  onB->DeleteMe();
+  HostResetScene();
 }
 
 class Record : public RestoreObj {
