@@ -236,10 +236,14 @@ Value* NodeSet(Value* self, Name* prop, Value* val) {
     tm.SetTrans(val->to_point3());
     node->SetNodeTM(Now(), tm);
   } else if (EqualNoCase(p, L"parent")) {
-    if (val == &undefined)
+    if (val == &undefined) {
       node->Detach(Now());
-    else
-      val->to_node()->AttachChild(node);
+    } else {
+      INode* parent = val->to_node();
+      if (parent == node || parent->HasAncestor(node))
+        throw RuntimeError(_M("A node cannot be its own ancestor; parent left as it was: "), val);
+      parent->AttachChild(node);
+    }
   } else if (EqualNoCase(p, L"layer")) {
     node->SetLayerName(val->to_string());
   } else if (EqualNoCase(p, L"material")) {

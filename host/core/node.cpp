@@ -140,8 +140,16 @@ Matrix3 INode::GetObjTMAfterWSM(TimeValue t, Interval* valid) {
   return GetObjectTM(t, valid);
 }
 
+bool INode::HasAncestor(INode* node) {
+  for (INode* up = parent_; up; up = up->parent_)
+    if (up == node) return true;
+  return false;
+}
+
 void INode::AttachChild(INode* node, int) {
-  if (!node || node == this) return;
+  // A node cannot become its own ancestor: the tree would close into a ring that every
+  // walk down it (transforms, names, deletion) would go round for ever.
+  if (!node || node == this || HasAncestor(node)) return;
   // A node moved out of the scene's tree frees its names and those below it.
   if (node->parent_ && !InSceneTree(this)) HostNodeLeftScene(node, true);
   if (node->parent_) {

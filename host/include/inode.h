@@ -53,7 +53,10 @@ class INode : public ReferenceTarget {
   INode* GetParentNode() { return parent_; }
   int NumberOfChildren() { return static_cast<int>(children_.size()); }
   INode* GetChildNode(int i) { return i >= 0 && i < NumberOfChildren() ? children_[static_cast<size_t>(i)] : nullptr; }
+  // Does nothing when node is this node or one of its ancestors.
   void AttachChild(INode* node, int keepTM = 1);
+  // True when node is this node's parent, grandparent ... or the root above them.
+  bool HasAncestor(INode* node);
   void Detach(TimeValue t, int keepTM = 1);
   BOOL IsRootNode() { return isRoot_; }
 

@@ -1,6 +1,6 @@
 // Scripts that would tie the scene into a loop: a modifier picking the node it sits on,
-// or two nodes whose modifiers pick each other. Each gets an error naming the loop, the
-// scene stays as it was and evaluates.
+// two nodes whose modifiers pick each other, a node made its own ancestor. Each gets
+// an error naming the loop, the scene stays as it was and evaluates.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -78,6 +78,25 @@ TEST_F(ScriptLoops, TilesPickingEachOtherAndPickButtonsOfTheCarrier) {
       << r.out;
   EXPECT_NE(r.out.find("c mods: 0\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("pick: false\npath: undefined\n"), std::string::npos) << r.out;
+}
+
+TEST_F(ScriptLoops, ANodeCannotBecomeItsOwnAncestor) {
+  HostRun r = Script(
+      "a = box name:\"A\"\n"
+      "b = box name:\"B\"\n"
+      "c = box name:\"C\"\n"
+      "a.parent = b\n"
+      "b.parent = c\n"
+      "for p in #(a, b) do try (c.parent = p) catch (format \"%\\n\" (getCurrentException()))\n"
+      "try (a.parent = a) catch (format \"%\\n\" (getCurrentException()))\n"
+      "c.pos = [5, 0, 0]\n"
+      "format \"parents: % % %\\n\" a.parent b.parent c.parent\n"
+      "format \"a at %\\n\" a.pos\n");
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("A node cannot be its own ancestor; parent left as it was: $A\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("A node cannot be its own ancestor; parent left as it was: $B\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("parents: $B $C undefined\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("a at [5,0,0]\n"), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -40,6 +40,28 @@ TEST_F(NodeTest, ChildrenFollowTheParentAndSurviveItsDeletion) {
   EXPECT_TRUE(child->GetParentNode()->IsRootNode());
 }
 
+TEST_F(NodeTest, ANodeNeverBecomesItsOwnAncestor) {
+  INode* a = CreateObjectNode(MakeBoxObject(1, 1, 1), L"A");
+  INode* b = CreateObjectNode(MakeBoxObject(1, 1, 1), L"B");
+  INode* c = CreateObjectNode(MakeBoxObject(1, 1, 1), L"C");
+  a->AttachChild(b);
+  b->AttachChild(c);
+  for (INode* below : {a, b, c}) {
+    c->AttachChild(below);  // refused: c is below it (or is it)
+    EXPECT_TRUE(c->HasAncestor(a));
+  }
+  EXPECT_EQ(b->GetParentNode(), a);
+  EXPECT_EQ(c->GetParentNode(), b);
+  EXPECT_TRUE(a->GetParentNode()->IsRootNode());
+  EXPECT_EQ(c->NumberOfChildren(), 0);
+  // Moving the top still moves the chain once.
+  Matrix3 move;
+  move.SetTrans(Point3(5, 0, 0));
+  a->SetNodeTM(0, move);
+  EXPECT_EQ(c->GetNodeTM(0).GetTrans(), Point3(5, 0, 0));
+  EXPECT_EQ(HostSceneNodes().size(), 3u);
+}
+
 TEST_F(NodeTest, WorldStateOfAPlainObjectIsTheObject) {
   PolyObject* box = MakeBoxObject(1, 1, 1);
   INode* n = CreateObjectNode(box, L"Box");
