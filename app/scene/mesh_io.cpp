@@ -5,6 +5,8 @@
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -36,6 +38,20 @@ struct MeshPart {
   Mtl* mtl = nullptr;
 };
 
+// The unit normal of a triangle, worked in doubles: the squares of a float cross product
+// overflow for coordinates past about 1e19 and would give NaN. A triangle without area
+// gets a zero normal.
+Point3 TriangleNormal(const Point3& a, const Point3& b, const Point3& c) {
+  const double u[3] = {double(b.x) - a.x, double(b.y) - a.y, double(b.z) - a.z};
+  const double v[3] = {double(c.x) - a.x, double(c.y) - a.y, double(c.z) - a.z};
+  double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+  const double scale = std::max({std::fabs(n[0]), std::fabs(n[1]), std::fabs(n[2])});
+  if (!(scale > 0.0) || !std::isfinite(scale)) return Point3(0.0f, 0.0f, 0.0f);
+  for (double& x : n) x /= scale;
+  const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+  return Point3(float(n[0] / length), float(n[1] / length), float(n[2] / length));
+}
+
 // Triangles f of mesh (world space through tm) as one exported mesh.
 std::unique_ptr<aiMesh> TrianglesOf(Mesh& mesh, const Matrix3& tm, const std::vector<int>& faces) {
   auto out = std::make_unique<aiMesh>();
@@ -55,7 +71,7 @@ std::unique_ptr<aiMesh> TrianglesOf(Mesh& mesh, const Matrix3& tm, const std::ve
     int f = faces[i];
     Point3 p[3];
     for (int k = 0; k < 3; ++k) p[k] = tm.PointTransform(mesh.verts[mesh.faces[f].v[k]]);
-    Point3 n = Normalize(CrossProd(p[1] - p[0], p[2] - p[0]));
+    Point3 n = TriangleNormal(p[0], p[1], p[2]);
     aiFace& face = out->mFaces[i];
     face.mNumIndices = 3;
     face.mIndices = new unsigned[3];

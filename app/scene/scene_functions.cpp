@@ -44,14 +44,27 @@ Value* Key(Value** arg_list, int count, const MCHAR* name) {
   return _get_key_arg(arg_list, count, Name::intern(name));
 }
 
-float KeyFloat(Value** arg_list, int count, const MCHAR* name, float def) {
+// A primitive's size, within what its size properties take afterwards (b.length = ...):
+// finite and at most 1e30 either way, so that the extent and every bound stay floats.
+float KeySize(Value** arg_list, int count, const MCHAR* fn, const MCHAR* name, float def) {
   Value* v = Key(arg_list, count, name);
-  return v == &unsupplied ? def : v->to_float();
+  if (v == &unsupplied) return def;
+  const double d = v->to_double();
+  // The float nearest 1e30 (what a script's 1e30 is) lies just above the double 1e30.
+  if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(1.0e30f))
+    throw RuntimeError((std::wstring(fn) + L": " + name + L" must be a finite size up to 1e30, got: ").c_str(), v);
+  return static_cast<float>(d);
 }
 
-int KeyInt(Value** arg_list, int count, const MCHAR* name, int def) {
+// A segment count: too few are raised to the least, too many refused (the mesh would not fit).
+int KeySegments(Value** arg_list, int count, const MCHAR* fn, const MCHAR* name, int def) {
   Value* v = Key(arg_list, count, name);
-  return v == &unsupplied ? def : v->to_int();
+  if (v == &unsupplied) return def;
+  const int n = v->to_int();
+  if (n > kMaxGridSegments)
+    throw RuntimeError(
+        (std::wstring(fn) + L": " + name + L" can be at most " + std::to_wstring(kMaxGridSegments) + L", got: ").c_str(), v);
+  return n;
 }
 
 TimeValue Now() { return GetCOREInterface()->GetTime(); }
@@ -313,35 +326,39 @@ Value* PrimitiveNode(const PrimitiveSize& size, const std::wstring& base, Value*
 Value* BoxFn(Value** a, int c) {
   PrimitiveSize s;
   s.kind = PrimitiveKind::Box;
-  s.length = KeyFloat(a, c, L"length", 25), s.width = KeyFloat(a, c, L"width", 25), s.height = KeyFloat(a, c, L"height", 25);
-  s.lengthSegs = KeyInt(a, c, L"lengthsegs", 1), s.widthSegs = KeyInt(a, c, L"widthsegs", 1);
-  s.heightSegs = KeyInt(a, c, L"heightsegs", 1);
+  s.length = KeySize(a, c, L"box", L"length", 25), s.width = KeySize(a, c, L"box", L"width", 25);
+  s.height = KeySize(a, c, L"box", L"height", 25);
+  s.lengthSegs = KeySegments(a, c, L"box", L"lengthsegs", 1), s.widthSegs = KeySegments(a, c, L"box", L"widthsegs", 1);
+  s.heightSegs = KeySegments(a, c, L"box", L"heightsegs", 1);
   return PrimitiveNode(s, L"Box", a, c);
 }
 Value* PlaneFn(Value** a, int c) {
   PrimitiveSize s;
   s.kind = PrimitiveKind::Plane;
-  s.length = KeyFloat(a, c, L"length", 25), s.width = KeyFloat(a, c, L"width", 25);
-  s.lengthSegs = KeyInt(a, c, L"lengthsegs", 4), s.widthSegs = KeyInt(a, c, L"widthsegs", 4);
+  s.length = KeySize(a, c, L"plane", L"length", 25), s.width = KeySize(a, c, L"plane", L"width", 25);
+  s.lengthSegs = KeySegments(a, c, L"plane", L"lengthsegs", 4), s.widthSegs = KeySegments(a, c, L"plane", L"widthsegs", 4);
   return PrimitiveNode(s, L"Plane", a, c);
 }
 Value* CylinderFn(Value** a, int c) {
   PrimitiveSize s;
   s.kind = PrimitiveKind::Cylinder;
-  s.radius = KeyFloat(a, c, L"radius", 10), s.height = KeyFloat(a, c, L"height", 25);
-  s.sides = KeyInt(a, c, L"sides", 18), s.heightSegs = KeyInt(a, c, L"heightsegs", 1);
+  s.radius = KeySize(a, c, L"cylinder", L"radius", 10), s.height = KeySize(a, c, L"cylinder", L"height", 25);
+  s.sides = KeySegments(a, c, L"cylinder", L"sides", 18), s.heightSegs = KeySegments(a, c, L"cylinder", L"heightsegs", 1);
   return PrimitiveNode(s, L"Cylinder", a, c);
 }
 Value* SphereFn(Value** a, int c) {
   PrimitiveSize s;
   s.kind = PrimitiveKind::Sphere;
-  s.radius = KeyFloat(a, c, L"radius", 10), s.segs = KeyInt(a, c, L"segs", 32);
+  s.radius = KeySize(a, c, L"sphere", L"radius", 10), s.segs = KeySegments(a, c, L"sphere", L"segs", 32);
   return PrimitiveNode(s, L"Sphere", a, c);
 }
 Value* RectangleFn(Value** a, int c) {
-  return MakeGeometry(MakeRectangleShape(KeyFloat(a, c, L"length", 25), KeyFloat(a, c, L"width", 25)), L"Rectangle", a, c);
+  const float length = KeySize(a, c, L"rectangle", L"length", 25), width = KeySize(a, c, L"rectangle", L"width", 25);
+  return MakeGeometry(MakeRectangleShape(length, width), L"Rectangle", a, c);
 }
-Value* CircleFn(Value** a, int c) { return MakeGeometry(MakeCircleShape(KeyFloat(a, c, L"radius", 10)), L"Circle", a, c); }
+Value* CircleFn(Value** a, int c) {
+  return MakeGeometry(MakeCircleShape(KeySize(a, c, L"circle", L"radius", 10)), L"Circle", a, c);
+}
 Value* SplineShapeFn(Value** a, int c) { return MakeGeometry(new SplineShape(), L"Shape", a, c); }
 
 SplineShape* ShapeOf(Value* v) {

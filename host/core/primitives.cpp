@@ -3,6 +3,7 @@
 #include <map>
 #include <tuple>
 #include <cmath>
+#include <initializer_list>
 #include <vector>
 
 #include "hostprims.h"
@@ -12,12 +13,15 @@ namespace {
 constexpr float kPi = 3.14159265358979f;
 
 // Vertices shared between patches (box edges, cylinder seams, sphere poles) are
-// made once: positions are matched on a 1e-4 grid.
+// made once: positions are matched on a grid of 1e-4, or of a millionth of the
+// primitive's size along the axis when that is coarser, so that the cells stay
+// countable (and distinct corners distinct) for sizes up to what a float holds.
 class VertexPool {
  public:
-  explicit VertexPool(MNMesh& mm) : mm_(mm) {}
+  VertexPool(MNMesh& mm, const Point3& extent)
+      : mm_(mm), step_{Step(extent.x), Step(extent.y), Step(extent.z)} {}
   int Get(const Point3& p) {
-    auto key = std::make_tuple(std::lround(p.x * 1e4f), std::lround(p.y * 1e4f), std::lround(p.z * 1e4f));
+    auto key = std::make_tuple(Cell(p.x, step_[0]), Cell(p.y, step_[1]), Cell(p.z, step_[2]));
     auto it = index_.find(key);
     if (it != index_.end()) return it->second;
     int v = mm_.NewVert(p);
@@ -35,9 +39,20 @@ class VertexPool {
   }
 
  private:
+  static double Step(float extent) { return std::max(1e-4, std::fabs(static_cast<double>(extent)) * 1e-6); }
+  // Coordinates lie within the primitive's size, so a cell number stays within a few million.
+  static long long Cell(float v, double step) { return std::llround(static_cast<double>(v) / step); }
+
   MNMesh& mm_;
-  std::map<std::tuple<long, long, long>, int> index_;
+  double step_[3];
+  std::map<std::tuple<long long, long long, long long>, int> index_;
 };
+
+bool Representable(std::initializer_list<float> extents) {
+  for (float e : extents)
+    if (!std::isfinite(e)) return false;
+  return true;
+}
 
 // Grid of vertices over a parametric patch, faces as quads.
 template <typename F>
@@ -52,6 +67,12 @@ void AddGrid(VertexPool& pool, int nu, int nv, F point) {
     }
 }
 
+int SegmentsIn(int n, int low, int high) { return std::clamp(n, low, high); }
+
+// The angle of a fraction u of a turn. The seam's last column (u = 1) is its first, so that
+// both are the very same floats and meet in one vertex at any size.
+float AroundAngle(float u) { return u >= 1.0f ? 0.0f : 2 * kPi * u; }
+
 PolyObject* Finish(PolyObject* obj) {
   MNMesh& mm = obj->mm;
   mm.FillInMesh();
@@ -63,9 +84,10 @@ PolyObject* Finish(PolyObject* obj) {
 }  // namespace
 
 PolyObject* MakeBoxObject(float length, float width, float height, int ls, int ws, int hs) {
-  ls = std::max(1, ls), ws = std::max(1, ws), hs = std::max(1, hs);
+  ls = SegmentsIn(ls, 1, kMaxGridSegments), ws = SegmentsIn(ws, 1, kMaxGridSegments), hs = SegmentsIn(hs, 1, kMaxGridSegments);
   auto* obj = CreateEditablePolyObject();
-  VertexPool pool(obj->mm);
+  if (!Representable({length, width, height})) return Finish(obj);
+  VertexPool pool(obj->mm, Point3(width, length, height));
   float x0 = -width / 2, y0 = -length / 2;
   auto lerp = [](float a, float b, float t) { return a + (b - a) * t; };
   // bottom (facing -z), top (+z), then the four sides, each an outward-facing grid
@@ -79,9 +101,10 @@ PolyObject* MakeBoxObject(float length, float width, float height, int ls, int w
 }
 
 PolyObject* MakePlaneObject(float length, float width, int ls, int ws) {
-  ls = std::max(1, ls), ws = std::max(1, ws);
+  ls = SegmentsIn(ls, 1, kMaxGridSegments), ws = SegmentsIn(ws, 1, kMaxGridSegments);
   auto* obj = CreateEditablePolyObject();
-  VertexPool pool(obj->mm);
+  if (!Representable({length, width})) return Finish(obj);
+  VertexPool pool(obj->mm, Point3(width, length, 0.0f));
   AddGrid(pool, ws, ls, [&](float u, float v) {
     return Point3(-width / 2 + width * u, -length / 2 + length * v, 0.0f);
   });
@@ -89,17 +112,18 @@ PolyObject* MakePlaneObject(float length, float width, int ls, int ws) {
 }
 
 PolyObject* MakeCylinderObject(float radius, float height, int sides, int hs) {
-  sides = std::max(3, sides), hs = std::max(1, hs);
+  sides = SegmentsIn(sides, 3, kMaxRoundSegments), hs = SegmentsIn(hs, 1, kMaxGridSegments);
   auto* obj = CreateEditablePolyObject();
-  VertexPool pool(obj->mm);
+  if (!Representable({2.0f * radius, height})) return Finish(obj);
+  VertexPool pool(obj->mm, Point3(2.0f * radius, 2.0f * radius, height));
   AddGrid(pool, sides, hs, [&](float u, float v) {
-    float a = 2 * kPi * u;
+    float a = AroundAngle(u);
     return Point3(radius * std::cos(a), radius * std::sin(a), height * v);
   });
-  // Caps as n-gons over the ring vertices (the seam column is welded by Finish).
+  // Caps as n-gons over the ring vertices, computed as the grid computes them.
   std::vector<int> bottom, top;
   auto ring = [&](int i, float z) {
-    float a = 2 * kPi * float(i) / sides;
+    float a = AroundAngle(float(i) / sides);
     return pool.Get(Point3(radius * std::cos(a), radius * std::sin(a), z));
   };
   for (int i = sides; i > 0; --i) bottom.push_back(ring(i, 0.0f));
@@ -110,12 +134,13 @@ PolyObject* MakeCylinderObject(float radius, float height, int sides, int hs) {
 }
 
 PolyObject* MakeSphereObject(float radius, int segments) {
-  segments = std::max(4, segments);
+  segments = SegmentsIn(segments, 4, kMaxRoundSegments);
   int rings = segments / 2;
   auto* obj = CreateEditablePolyObject();
-  VertexPool pool(obj->mm);
+  if (!Representable({2.0f * radius})) return Finish(obj);
+  VertexPool pool(obj->mm, Point3(2.0f * radius, 2.0f * radius, 2.0f * radius));
   AddGrid(pool, segments, rings, [&](float u, float v) {
-    float a = 2 * kPi * u, b = kPi * v;
+    float a = AroundAngle(u), b = kPi * v;
     return Point3(radius * std::sin(b) * std::cos(a), radius * std::sin(b) * std::sin(a), -radius * std::cos(b));
   });
   return Finish(obj);

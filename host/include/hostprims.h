@@ -11,6 +11,13 @@
 #include "polyobj.h"
 #include "splshape.h"
 
+// Segment counts are clamped to these (and to at least 1, or 3 sides, or 4 sphere
+// segments), so that a primitive stays a few hundred thousand faces at most. A size whose
+// extent a float cannot hold (infinite, NaN, or a radius whose diameter overflows) gives
+// an empty mesh; the script functions refuse such sizes with an error first.
+constexpr int kMaxGridSegments = 200;
+constexpr int kMaxRoundSegments = 1000;
+
 PolyObject* MakeBoxObject(float length, float width, float height, int lengthSegs = 1, int widthSegs = 1,
                           int heightSegs = 1);
 PolyObject* MakePlaneObject(float length, float width, int lengthSegs = 4, int widthSegs = 4);

@@ -45,6 +45,35 @@ TEST_F(ScriptBoundary, ParametersRefuseNumbersThatAreNotFinite) {
   EXPECT_NE(r.out.find("gap 0.0\n"), std::string::npos) << r.out;
 }
 
+// Primitives of any size a float holds keep every face and a box whose max is not below
+// its min; a size it cannot hold, or more segments than a mesh should carry, is refused.
+TEST_F(ScriptBoundary, HugePrimitivesKeepTheirFacesAndUnrepresentableSizesAreRefused) {
+  struct Row {
+    const char* make;
+    const char* says;  // the answer printed, or the error
+  };
+  const Row rows[] = {
+      {"box length:1e20 width:1e20 height:1e20", "6 [-5e+19,-5e+19,0] [5e+19,5e+19,1e+20]"},
+      {"box length:1e30 width:1 height:1", "6 [-0.5,-5e+29,0] [0.5,5e+29,1]"},
+      {"sphere radius:1e20", "512 [-1e+20,-1e+20,-1e+20] [1e+20,1e+20,1e+20]"},
+      {"cylinder radius:1e20 height:1e20 sides:16", "18 [-1e+20,-1e+20,0] [1e+20,1e+20,1e+20]"},
+      {"plane length:1e30 width:1e30", "16 [-5e+29,-5e+29,0] [5e+29,5e+29,0]"},
+      {"box length:1e39", "box: length must be a finite size up to 1e30, got: inf"},
+      {"box width:(1e39 - 1e39)", "box: width must be a finite size up to 1e30, got: nan"},
+      {"sphere radius:3e38", "sphere: radius must be a finite size up to 1e30, got: 3e+38"},
+      {"rectangle length:-1e39", "rectangle: length must be a finite size up to 1e30, got: -inf"},
+      {"box lengthsegs:100000", "box: lengthsegs can be at most 200, got: 100000"},
+      {"sphere segs:2147483647", "sphere: segs can be at most 200, got: 2147483647"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.make);
+    HostRun r = Expr(std::string("n = ") + row.make + "; format \"% % %\\n\" n.numFaces n.min n.max");
+    EXPECT_NE(r.out.find(row.says), std::string::npos) << r.out;
+    const bool refused = std::string(row.says).find(':') != std::string::npos;
+    EXPECT_EQ(r.code != 0, refused);
+  }
+}
+
 TEST_F(ScriptBoundary, ANodeParameterWhoseNodeWasDeletedReadsUndefined) {
   HostRun r = Script(
       "b = box()\n"
