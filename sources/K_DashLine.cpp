@@ -6,6 +6,7 @@
 #include "frame/channels.h"
 #include "frame/edit_params.h"
 #include "frame/poly_glue.h"
+#include "frame/status_prompt.h"
 #include "engines/dash_pattern.h"
 #include "splshape.h"
 
@@ -98,6 +99,10 @@ void KDashLine::ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, INode
   pblock->GetValue(pb_dot, t, p.dot, iv);
   pblock->GetValue(pb_dotsegs, t, p.dotSegs, iv);
   pblock->GetValue(pb_optknots, t, optKnots, iv);
+  if (bvn::Status s = bvn::CheckDashParams(p); !s) {
+    ShowStatus(L"K_DashLine", s);
+    return;
+  }
   if (p.dash == 0.0f || p.space == 0.0f) return;
   p.dashDot = dashDot != 0 && p.dot != 0.0f;
   p.optKnots = optKnots != 0;

@@ -11,6 +11,7 @@
 #include "frame/block_owner.h"
 #include "frame/class_desc.h"
 #include "frame/computed_mesh.h"
+#include "frame/status_prompt.h"
 #include "frame/ui_helpers.h"
 #include "iparamm2.h"
 #include "maxapi.h"
@@ -224,6 +225,10 @@ void KMoutain::BuildMesh(TimeValue t) {
   pblock->GetValue(pb_iteration, 0, p.iteration, iv);
   pblock->GetValue(pb_resolution, 0, p.resolution, iv);
   pblock->GetValue(pb_mode, 0, p.mode, iv);
+  if (bvn::Status s = bvn::CheckMountainParams(p); !s) {
+    ShowStatus(L"K_Moutain", s);
+    return;
+  }
 
   bvn::BuildPyramid(mesh, p.width, p.length, p.height);
   if (update) ComputeMountain(bumpMap, p);

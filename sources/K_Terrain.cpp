@@ -10,6 +10,7 @@
 #include "frame/computed_mesh.h"
 #include "frame/edit_params.h"
 #include "frame/poly_glue.h"
+#include "frame/status_prompt.h"
 #include "engines/height_map.h"
 #include "engines/terrain_input.h"
 #include "iparamm2.h"
@@ -123,6 +124,13 @@ void KTerrain::ComputeTerrain(SplineShape* shape, const bvn::TerrainParams& p) {
   PolyShape lines;
   shape->shape.MakePolyShape(lines, PSHAPE_BUILTIN_STEPS, FALSE);
   const std::vector<WorkerPoint> points = bvn::ShapeContourPoints(lines);
+  if (bvn::Status s = bvn::CheckContourPoints(points); !s) {
+    // No run: the shape passes through, as after a failed one.
+    ShowStatus(L"K_Terrain", s);
+    StoreComputedMesh(this, kterrain_ref_mesh, triObj, Mesh());
+    update = false;
+    return;
+  }
   WorkerChannel channel(GetCurrentProcessId(), kWorkerTerrain, TerrainInputMiB(points.size()), 10 * p.iteration, true);
   Mesh surface;
   // A failed or cancelled run leaves no result: the shape passes through again.

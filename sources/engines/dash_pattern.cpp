@@ -6,6 +6,8 @@
 #include <cmath>
 #include <vector>
 
+#include "engines/finite.h"
+
 namespace bvn {
 
 namespace {
@@ -134,7 +136,13 @@ void RemoveStraightKnots(Spline3D& spline) {
   }
 }
 
+Status CheckDashParams(const DashLineParams& p) {
+  if (!Finite({p.dash, p.space, p.dot})) return Status::Fail(StatusCode::InvalidParameter, "dash/space/dot");
+  return Status::Success();
+}
+
 BezierShape DashedShape(const BezierShape& shape, const DashLineParams& params) {
+  if (!CheckDashParams(params)) return shape;
   if (!(params.dash > 0.0f) || !(params.space > 0.0f)) return shape;
   DashLineParams p = params;
   if (!(p.dot > 0.0f)) p.dashDot = false;

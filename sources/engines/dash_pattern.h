@@ -4,6 +4,7 @@
 // fits each spline; on an open spline the last dash ends on the last knot.
 #pragma once
 #include "beziershape.h"
+#include "engines/status.h"
 
 namespace bvn {
 
@@ -20,12 +21,15 @@ struct DashLineParams {
 
 // The dashed form of shape. Steps and interpolation flags of shape are kept.
 // Degenerate cases:
+//  - dash, space or dot not a finite number: a copy of shape, unchanged (CheckDashParams
+//    says InvalidParameter for it);
 //  - dash or space not above 0: a copy of shape, unchanged;
 //  - dash-dot with dot not above 0: plain dashes;
 //  - a spline whose repeat count rounds to 0, or of zero length: no dashes for it;
 //  - a spline whose dashes would need more than kMaxDashKnotsPerSpline knots:
 //    kept as it is.
 BezierShape DashedShape(const BezierShape& shape, const DashLineParams& params);
+Status CheckDashParams(const DashLineParams& params);
 
 // Above this the pattern is too fine for the spline to be worth dashing (the
 // host would spend minutes and gigabytes building millions of splines).

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engines/finite.h"
+
 namespace bvn {
 
 std::vector<HeightRow> HeightRows(const Bitmap& bm, float height) {
@@ -20,7 +22,13 @@ std::vector<HeightRow> HeightRows(const Bitmap& bm, float height) {
   return rows;
 }
 
+Status CheckMountainParams(const MountainParams& p) {
+  if (!Finite({p.width, p.length, p.height})) return Status::Fail(StatusCode::InvalidParameter, "width/length/height");
+  return Status::Success();
+}
+
 void BuildPyramid(Mesh& mesh, float w, float l, float h) {
+  if (!Finite({w, l, h})) return;
   mesh.setNumVerts(5);
   mesh.setNumFaces(4);
   mesh.setVert(0, -w / 2, l / 2, 0.0f);
@@ -36,7 +44,7 @@ void BuildPyramid(Mesh& mesh, float w, float l, float h) {
 }
 
 void RescaleHeights(Mesh& mesh, float height) {
-  if (mesh.getNumVerts() == 0) return;
+  if (mesh.getNumVerts() == 0 || !Finite({height})) return;
   float low = mesh.getVert(0).z, high = low;
   for (int i = 1; i < mesh.getNumVerts(); ++i) {
     low = std::min(low, mesh.getVert(i).z);
@@ -50,6 +58,9 @@ void RescaleHeights(Mesh& mesh, float height) {
 }
 
 void ApplyTopViewMap(Mesh& mesh, float width, float length) {
+  // A side that is not above 0 (a mountain not yet dragged out) or not finite spans one unit.
+  if (!(width > 0.0f) || !Finite({width})) width = 1.0f;
+  if (!(length > 0.0f) || !Finite({length})) length = 1.0f;
   mesh.setMapSupport(1, true);
   mesh.setNumMapVerts(1, mesh.getNumVerts());
   mesh.setNumMapFaces(1, mesh.getNumFaces());

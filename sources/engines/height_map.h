@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bitmap.h"
+#include "engines/status.h"
 #include "mesh.h"
 #include "worker/section_layout.h"
 
@@ -19,6 +20,10 @@ struct MountainParams {
   int mode = 0;                       // 0: default (iteration), 1: quad grid (resolution)
 };
 
+// InvalidParameter when width, length or height is not a finite number: the object then
+// keeps the mesh it has (the functions below leave a mesh as it is for such numbers).
+Status CheckMountainParams(const MountainParams& p);
+
 // The brightness of each pixel (0.299 R + 0.587 G + 0.114 B, full white 1) times height,
 // one row per image row from the first. A row the bitmap cannot give ends the rows.
 std::vector<HeightRow> HeightRows(const Bitmap& bm, float height);
@@ -32,7 +37,8 @@ void BuildPyramid(Mesh& mesh, float w, float l, float h);
 void RescaleHeights(Mesh& mesh, float height);
 
 // Map channel 1 seen from above, one map vertex per vertex: the width x length rectangle
-// centred on the origin covers 0 .. 1, and the map repeats beyond it.
+// centred on the origin covers 0 .. 1, and the map repeats beyond it. A side that is not
+// above 0 or not finite is taken as 1.
 void ApplyTopViewMap(Mesh& mesh, float width, float length);
 
 }  // namespace bvn

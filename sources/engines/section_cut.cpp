@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engines/finite.h"
 #include "meshdelta.h"
 #include "mnmesh.h"
 #include "polyshp.h"
@@ -142,12 +143,6 @@ void ThroughPolyMesh(Mesh& mesh) {
   poly.OutToTri(mesh);
 }
 
-bool Finite(const Matrix3& tm) {
-  for (int r = 0; r < 4; ++r)
-    for (int k = 0; k < 3; ++k)
-      if (!std::isfinite(tm.GetRow(r)[k])) return false;
-  return true;
-}
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engines/context_extent.h"
+#include "engines/finite.h"
 #include "engines/mesh_flags.h"
 
 namespace bvn {
@@ -62,6 +63,9 @@ Status SliceGrid(MNMesh& mesh, const Matrix3& tm, const Box3& box, const SlicePa
   if (p.segx < 1 || p.segy < 1 || p.segz < 1) return Status::Fail(StatusCode::InvalidParameter, "segments below 1");
   ContextExtent ext = MeasureContext(tm, box);
   Point3 size = ext.Size();
+  // A context or mesh holding a NaN or an infinity places every cut nowhere.
+  if (!Finite(ext.itm) || !Finite(ext.min) || !Finite(size))
+    return Status::Fail(StatusCode::InvalidParameter, "not a finite number");
   mesh.CollapseDeadStructs();
   mesh.FillInMesh();
   for (int v = 0; v < mesh.numv; ++v) mesh.V(v)->SetFlag(MN_USER);

@@ -18,7 +18,8 @@ struct SliceParams {
 // the MN_USER flag. Cost: each cut that meets the mesh walks all of its vertices and
 // edges once (as the mesh is then) plus the faces it crosses; cuts that meet nothing
 // (outside the mesh, or along an axis where the mesh is flat) are skipped. A count below
-// 1 is InvalidParameter and leaves the mesh as it is.
+// 1, or a context (tm, box) that is not finite, is InvalidParameter and leaves the mesh
+// as it is.
 Status SliceGrid(MNMesh& mesh, const Matrix3& tm, const Box3& box, const SliceParams& p);
 
 }  // namespace bvn

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "engines/finite.h"
 #include "engines/mesh_flags.h"
 
 namespace bvn {
@@ -78,6 +79,7 @@ struct GridFrame {
 };
 
 bool MakeGridFrame(const Matrix3& gizmoTm, const Box3& box, GridFrame& frame) {
+  if (!Finite(gizmoTm) || !Finite(box.pmin) || !Finite(box.pmax)) return false;
   if (std::fabs(gizmoTm.Determinant()) < 1e-12f) return false;
   Matrix3 itm = Inverse(gizmoTm);
   Point3 lo = itm * box.pmin, hi = itm * box.pmax;

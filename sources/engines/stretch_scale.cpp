@@ -1,5 +1,7 @@
 #include "engines/stretch_scale.h"
 
+#include "engines/finite.h"
+
 #include <cmath>
 #include <vector>
 
@@ -9,8 +11,6 @@ namespace {
 // Map channels 0 to 98 (all the host has, past the hidden ones) follow the surface.
 constexpr int kPreservedMaps = 99;
 constexpr float kThinnest = 0.001f;
-
-bool Finite(const Point3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
 // The old box and the new one, in the object's frame turned as the context is.
 struct StretchFrame {

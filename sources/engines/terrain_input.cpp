@@ -1,5 +1,7 @@
 #include "engines/terrain_input.h"
 
+#include <cmath>
+
 namespace bvn {
 
 std::vector<WorkerPoint> ShapeContourPoints(const PolyShape& shape) {
@@ -12,6 +14,13 @@ std::vector<WorkerPoint> ShapeContourPoints(const PolyShape& shape) {
     }
   }
   return points;
+}
+
+Status CheckContourPoints(const std::vector<WorkerPoint>& points) {
+  for (const WorkerPoint& p : points)
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+      return Status::Fail(StatusCode::InvalidParameter, "contour point not finite");
+  return Status::Success();
 }
 
 }  // namespace bvn

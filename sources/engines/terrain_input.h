@@ -2,6 +2,7 @@
 #pragma once
 #include <vector>
 
+#include "engines/status.h"
 #include "polyshp.h"
 #include "worker/section_layout.h"
 
@@ -15,5 +16,8 @@ struct TerrainParams {
 // Every point of every line of the shape (interpolated, in object space), line after line,
 // as doubles. An empty shape gives no points.
 std::vector<WorkerPoint> ShapeContourPoints(const PolyShape& shape);
+
+// InvalidParameter when a point is not finite (the worker would refuse the whole input).
+Status CheckContourPoints(const std::vector<WorkerPoint>& points);
 
 }  // namespace bvn
