@@ -135,6 +135,18 @@ FaceClasses ClassifyFaces(const MNMesh& mesh, int affect) {
   return c;
 }
 
+// Whether planes every step across the grid frame are few enough to cut (each walks
+// the whole mesh) and their indices fit an int. Counted in doubles, before any cut.
+bool GridCountable(const GridFrame& frame, float step) {
+  constexpr double kMostIndex = 2147483647.0;
+  for (int axis = 0; axis < 3; ++axis) {
+    const double lo = frame.min[axis] / static_cast<double>(step), hi = frame.max[axis] / static_cast<double>(step);
+    if (!(hi - lo <= kMaxSlotPlanesPerAxis) || !(std::fabs(lo) < kMostIndex) || !(std::fabs(hi) < kMostIndex))
+      return false;
+  }
+  return true;
+}
+
 // Cuts the selected faces with planes across one gizmo axis every step.
 void CutAxis(MNMesh& mesh, const GridFrame& frame, int axis, float step, float gapWidth) {
   Point3 unit(0.0f, 0.0f, 0.0f);
@@ -244,6 +256,8 @@ Status SlotGrooves(MNMesh& mesh, const Matrix3& gizmoTm, const Box3& box, const 
   if (std::min(p.horiDist, p.vertDist) == 0.0f) return Status::Success();
   GridFrame frame;
   if (!MakeGridFrame(gizmoTm, box, frame)) return Status::Fail(StatusCode::InvalidParameter, "gizmo");
+  if (!GridCountable(frame, std::min(p.horiDist, p.vertDist)))
+    return Status::Fail(StatusCode::TooLarge, "grid step too fine for the object");
   mesh.CollapseDeadStructs();
   mesh.FillInMesh();
 

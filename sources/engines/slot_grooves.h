@@ -38,11 +38,18 @@ struct GrooveOps {
   bool (*extrudeFaces)(MNMesh&, BitArray faces, float height, float outline, int type);
 };
 
+// Each plane of the grid walks the whole mesh: past this many along one axis the cutting
+// would run for hours (a step of 1e-30 on a box would never end).
+constexpr double kMaxSlotPlanesPerAxis = 100000.0;
+
 // mesh: the object in object space (filled in or not). gizmoTm maps gizmo space into object
 // space (the grid's origin and axes); box is the object's box as the modifier context gives
 // it. Dead elements are compacted away. A zero grid step leaves the mesh as it is and answers
 // Ok; a step, width or depth that is negative or not finite answers InvalidParameter and
-// leaves the mesh as it is; so does a gizmo matrix without an inverse.
+// leaves the mesh as it is; so does a gizmo matrix without an inverse,
+// or a gizmo or box holding a number that is not finite. A step so fine that the grid
+// would need more than kMaxSlotPlanesPerAxis planes along an axis (the grid spans the
+// object and five times its size each side) answers TooLarge and leaves the mesh as it is.
 Status SlotGrooves(MNMesh& mesh, const Matrix3& gizmoTm, const Box3& box, const SlotParams& p,
                    const GrooveOps& ops);
 
