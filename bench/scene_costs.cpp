@@ -1,6 +1,7 @@
 // Costs of scene work that grows with the scene, run by bvnhost as a user's script would:
 // creating unnamed boxes (each needs the next free "BoxNNN"), and boxes each with its own
-// material, exported as GLB and as a SketchUp model.
+// material, exported as GLB and as a SketchUp model; many nodes exported as GLB, with their
+// own names and all named alike; a model file of many objects imported.
 //
 // The time reported is the CPU time bvnhost spent (start-up of about a quarter of a second
 // included), so other programs sharing the machine do not blur it; "wall_s" is the
@@ -13,7 +14,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -73,6 +76,31 @@ void BM_MaterialsAssignedAndExported(benchmark::State& state) {
                         "exportFile \"materials.glb\"\nexportFile \"materials.skp\" #noPrompt");
 }
 BENCHMARK(BM_MaterialsAssignedAndExported)->Arg(5000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Export in the number of nodes: unnamed boxes (each its own name) and boxes all named
+// alike, written as GLB.
+void BM_ExportGlbNodes(benchmark::State& state, const std::string& name) {
+  TimeScript(state, "for i in 1 to " + std::to_string(state.range(0)) + " do box pos:[i * 30, 0, 0]" + name +
+                        "\nexportFile \"nodes.glb\"");
+}
+BENCHMARK_CAPTURE(BM_ExportGlbNodes, OwnNames, std::string())->Arg(25000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_ExportGlbNodes, SameName, std::string(" name:\"Wall\""))->Arg(25000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A model file of many objects (an OBJ of one quad per object) imported as nodes.
+void BM_ImportObjects(benchmark::State& state) {
+  const std::string file = (std::filesystem::temp_directory_path() / ("bench_objects_" + std::to_string(getpid()) + ".obj")).string();
+  {
+    std::ofstream out(file);
+    for (int64_t i = 0; i < state.range(0); ++i) {
+      const int64_t v = 4 * i;
+      out << "o Part\nv " << i << " 0 0\nv " << i << " 1 0\nv " << i << " 1 1\nv " << i << " 0 1\nf " << v + 1 << ' ' << v + 2
+          << ' ' << v + 3 << ' ' << v + 4 << '\n';
+    }
+  }
+  TimeScript(state, "nodes = importFile \"" + file + "\"\nif nodes.count != " + std::to_string(state.range(0)) + " then throw \"count\"");
+  std::filesystem::remove(file);
+}
+BENCHMARK(BM_ImportObjects)->Arg(25000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -22,6 +22,7 @@
 #include "maxscript/maxwrapper/mxsobjects.h"
 #include "mtl.h"
 #include "polyobj.h"
+#include "scene/gltf_scene_writer.h"
 #include "scene/model_file_guard.h"
 #include "scene/scene_functions.h"
 #include "scene/scene_paths.h"
@@ -237,11 +238,17 @@ Value* ExportFileFn(Value** a, int c) {
     child->mMeshes = new unsigned[1]{static_cast<unsigned>(i)};
     scene->mRootNode->mChildren[i] = child;
   }
+  std::error_code ec;
+  fs::create_directories(path.parent_path().empty() ? fs::path(".") : path.parent_path(), ec);
+  if (linesOk) {
+    std::string error;
+    if (!WriteGltfScene(*scene, path, std::string(format) == "glb2", error))
+      throw RuntimeError(_M("exportFile failed: "), utf8_to_wide(error).c_str());
+    return &true_value;
+  }
   // Written under a temporary name and renamed, so a failed export leaves no file behind.
   fs::path tmp = path;
   tmp += ".partial";
-  std::error_code ec;
-  fs::create_directories(path.parent_path().empty() ? fs::path(".") : path.parent_path(), ec);
   Assimp::Exporter exporter;
   if (exporter.Export(scene.get(), format, tmp.string()) != AI_SUCCESS) {
     fs::remove(tmp, ec);
