@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include "app_session.h"
 #include "prompt.h"
@@ -35,6 +34,38 @@ fs::path ExecutableFolder() {
   std::error_code ec;
   fs::path self = fs::read_symlink("/proc/self/exe", ec);
   return ec ? fs::current_path() : self.parent_path();
+}
+
+enum class ReadResult { Read, CannotOpen, OutOfMemory };
+
+// Reads a stream to its end into bytes, growing it as it goes; a stream too large for
+// the memory left is told apart from one that cannot be read.
+ReadResult ReadAllOf(std::istream& in, std::string& bytes) {
+  try {
+    char chunk[1 << 16];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) bytes.append(chunk, static_cast<size_t>(in.gcount()));
+    return ReadResult::Read;
+  } catch (const std::bad_alloc&) {
+    std::string().swap(bytes);
+    return ReadResult::OutOfMemory;
+  }
+}
+
+// A script file read in one allocation of its own size, not through a growing copy.
+ReadResult ReadWholeFile(const std::string& path, std::string& bytes) {
+  std::ifstream f(path, std::ios::binary | std::ios::ate);
+  if (!f) return ReadResult::CannotOpen;
+  const std::streamoff size = f.tellg();
+  f.seekg(0);
+  if (size <= 0) return ReadAllOf(f, bytes);  // a pipe or a special file tells no size
+  try {
+    bytes.resize(static_cast<size_t>(size));
+  } catch (const std::bad_alloc&) {
+    return ReadResult::OutOfMemory;
+  }
+  f.read(bytes.data(), size);
+  bytes.resize(static_cast<size_t>(f.gcount()));
+  return ReadResult::Read;
 }
 
 const char* SuperClassName(SClass_ID s) {
@@ -194,21 +225,33 @@ int main(int argc, char** argv) {
   }
 
   InstallInterruptHandler();
-  auto run = [&](const std::string& bytes, const std::wstring& name) {
-    bool good = in.Run(listener::DecodeScriptText(bytes), name, &err);
+  auto run = [&](std::string bytes, const std::wstring& name) {
+    std::wstring text;
+    try {
+      text = listener::DecodeScriptText(bytes);
+    } catch (const std::bad_alloc&) {
+      std::fprintf(stderr, "%s: -- Runtime error: out of memory reading the script\n", wide_to_utf8(name).c_str());
+      return 1;
+    }
+    std::string().swap(bytes);  // the script runs on the decoded text alone
+    bool good = in.Run(text, name, &err);
     EndInterrupt();
     return good ? 0 : 1;
   };
   if (!expr.empty()) return run(expr, L"-e");
   if (!script.empty()) {
-    std::ifstream f(script, std::ios::binary);
-    if (!f) {
+    std::string bytes;
+    ReadResult read = ReadWholeFile(script, bytes);
+    if (read == ReadResult::CannotOpen) {
       std::fprintf(stderr, "bvnhost: cannot open script %s\n", script.c_str());
       return 2;
     }
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return run(ss.str(), listener::DecodeScriptText(script));
+    std::wstring name = listener::DecodeScriptText(script);
+    if (read == ReadResult::OutOfMemory) {
+      std::fprintf(stderr, "%s: -- Runtime error: out of memory reading the script\n", script.c_str());
+      return 1;
+    }
+    return run(std::move(bytes), name);
   }
   if (isatty(STDIN_FILENO)) {
     PromptHooks hooks;
@@ -238,7 +281,10 @@ int main(int argc, char** argv) {
     };
     return RunLinePrompt(hooks);
   }
-  std::stringstream ss;
-  ss << std::cin.rdbuf();
-  return run(ss.str(), L"stdin");
+  std::string bytes;
+  if (ReadAllOf(std::cin, bytes) == ReadResult::OutOfMemory) {
+    std::fprintf(stderr, "stdin: -- Runtime error: out of memory reading the script\n");
+    return 1;
+  }
+  return run(std::move(bytes), L"stdin");
 }

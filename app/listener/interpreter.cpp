@@ -186,19 +186,32 @@ struct Interpreter::FrameGuard {
   }
 };
 
-Value* Interpreter::Evaluate(const std::wstring& source) {
-  // The whole text is read once for its syntax, keeping no tree, and then again
-  // statement by statement as it runs.
+namespace {
+
+// Reads the whole text once for its syntax, keeping no tree.
+void CheckSyntax(const std::wstring& source) {
   try {
     CheckNoNul(source);
-    StatementReader check(source);
+  } catch (const SyntaxError& e) {
+    throw ScriptFailure{e.message, e.line, ScriptFailure::Kind::Error, {}};
+  }
+  StatementReader check(source);
+  try {
     while (check.Next()) {
     }
   } catch (const SyntaxError& e) {
     throw ScriptFailure{e.message, e.line, ScriptFailure::Kind::Error, {}};
   } catch (const std::bad_alloc&) {
-    throw ScriptFailure{L"-- Runtime error: out of memory", 1, ScriptFailure::Kind::OutOfMemory, {}};
+    throw ScriptFailure{L"-- Runtime error: out of memory", check.Line(), ScriptFailure::Kind::OutOfMemory, {}};
   }
+}
+
+}  // namespace
+
+Value* Interpreter::Evaluate(const std::wstring& source) {
+  // The whole text is read once for its syntax, keeping no tree, and then again
+  // statement by statement as it runs.
+  CheckSyntax(source);
   StatementReader reader(source);
   FrameGuard restore(*this);
   Value* last = &ok;
@@ -210,6 +223,9 @@ Value* Interpreter::Evaluate(const std::wstring& source) {
       statement.reset(next.release());
     } catch (const SyntaxError& e) {
       throw ScriptFailure{e.message, e.line, ScriptFailure::Kind::Error, {}};
+    } catch (const std::bad_alloc&) {
+      // What earlier statements keep can leave too little to read the next one.
+      throw ScriptFailure{L"-- Runtime error: out of memory", reader.Line(), ScriptFailure::Kind::OutOfMemory, {}};
     }
     RunStatement(statement, &last);
   }

@@ -57,6 +57,7 @@ class StatementReader::Impl {
 
   NodePtr NextStatement() {
     SkipSeparators();
+    line_ = Peek().line;
     if (Peek().kind == TokenKind::End) return nullptr;
     NodePtr e = Expr();
     const Token& after = Peek();
@@ -812,11 +813,15 @@ class StatementReader::Impl {
   Lexer lexer_;
   std::deque<Token> la_;  // tokens read ahead
   int depth_ = 0;
+  int line_ = 1;
+
+  friend class StatementReader;
 };
 
 StatementReader::StatementReader(const std::wstring& source) : impl_(new Impl(source)) {}
 StatementReader::~StatementReader() { delete impl_; }
 NodePtr StatementReader::Next() { return impl_->NextStatement(); }
+int StatementReader::Line() const { return impl_->line_; }
 
 void CheckNoNul(const std::wstring& source) {
   size_t at = source.find(L'\0');

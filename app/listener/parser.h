@@ -24,6 +24,8 @@ class StatementReader {
   ~StatementReader();
   // The next top-level expression, or nullptr at the end of the script.
   NodePtr Next();
+  // The line the statement Next last began reading starts on (1 before any).
+  int Line() const;
 
  private:
   class Impl;

@@ -34,6 +34,27 @@ TEST_F(Listener, CtrlCAtThePromptKeepsTheSceneAndThePrompt) {
   EXPECT_EQ(r.code, 0) << r.out;
 }
 
+// A script larger than the memory left is refused with an error line, whether it comes
+// as a file (an 8 GB hole, read in one allocation of its size) or on standard input
+// (read as it grows).
+TEST_F(Listener, AScriptTooLargeForMemoryIsRefusedWithAnErrorLine) {
+  fs::path huge = dir / "huge.ms";
+  std::ofstream(huge).close();
+  fs::resize_file(huge, 8ull << 30);
+  std::string host = std::string(BVN_BIN_DIR) + "/bvnhost --quiet";
+  struct {
+    std::string what, command, expect;
+  } cases[] = {
+      {"file", host + " " + Quote(huge.string()), huge.string() + ": -- Runtime error: out of memory reading the script\n"},
+      {"standard input", "head -c 1G /dev/zero | " + host, "stdin: -- Runtime error: out of memory reading the script\n"},
+  };
+  for (const auto& c : cases) {
+    HostRun r = Exec("(ulimit -v 600000; " + c.command + ")");
+    EXPECT_EQ(r.out, c.expect) << c.what;
+    EXPECT_EQ(r.code, 1) << c.what;
+  }
+}
+
 // Random bytes, deep nesting and long lines end in an answer or an error line,
 // never in a signal.
 TEST_F(Listener, HostileScriptTextEndsInAnAnswerOrAnError) {

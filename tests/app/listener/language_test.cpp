@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <vector>
 #include "hold.h"
 #include "listener/interpreter.h"
 #include "listener/parser.h"
@@ -373,6 +374,44 @@ TEST(ListenerMemory, ExhaustionFreesTheStatementAndKeepsTheListenerUsable) {
                 }
                 interp.Evaluate(L"print kept; print x");
                 return out.str() == L"#(1, 2, 3)\n1\n" ? 0 : 6;
+              }),
+              ::testing::ExitedWithCode(0), "");
+}
+
+TEST(ListenerMemory, AStatementThatCannotBeReadForWantOfMemoryIsAnError) {
+  EXPECT_EXIT(UnderMemoryLimit(256u << 20, [] {
+                StringStream out;
+                Interpreter interp(&out);
+                // hog() keeps all the memory there is but a little, as a statement that
+                // holds a large result does; the chain on the next line then cannot be read.
+                static std::vector<void*> held;
+                held.reserve(1 << 16);
+                interp.AddBuiltin(L"hog", [](Value**, int) -> Value* {
+                  while (held.size() < held.capacity()) {
+                    void* p = std::malloc(64 << 10);
+                    if (!p) break;
+                    held.push_back(p);
+                  }
+                  for (int i = 0; i < 4 && !held.empty(); ++i) {
+                    std::free(held.back());
+                    held.pop_back();
+                  }
+                  return &ok;
+                });
+                std::wstring text = L"kept = 5\nhog()\nx = 1";
+                for (int i = 0; i < 100000; ++i) text += L"+1";
+                try {
+                  interp.Evaluate(text);
+                  return 1;
+                } catch (const ScriptFailure& f) {
+                  if (f.kind != ScriptFailure::Kind::OutOfMemory || f.line != 3) return 2;
+                } catch (const std::bad_alloc&) {
+                  return 3;
+                }
+                for (void* p : held) std::free(p);
+                held.clear();
+                interp.Evaluate(L"print kept");
+                return out.str() == L"5\n" ? 0 : 4;
               }),
               ::testing::ExitedWithCode(0), "");
 }
