@@ -86,14 +86,14 @@ void BM_ExportGlbNodes(benchmark::State& state, const std::string& name) {
 BENCHMARK_CAPTURE(BM_ExportGlbNodes, OwnNames, std::string())->Arg(25000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_ExportGlbNodes, SameName, std::string(" name:\"Wall\""))->Arg(25000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// A model file of many objects (an OBJ of one quad per object) imported as nodes.
+// A model file of many objects (an OBJ of one quad per named object) imported as nodes.
 void BM_ImportObjects(benchmark::State& state) {
   const std::string file = (std::filesystem::temp_directory_path() / ("bench_objects_" + std::to_string(getpid()) + ".obj")).string();
   {
     std::ofstream out(file);
     for (int64_t i = 0; i < state.range(0); ++i) {
       const int64_t v = 4 * i;
-      out << "o Part\nv " << i << " 0 0\nv " << i << " 1 0\nv " << i << " 1 1\nv " << i << " 0 1\nf " << v + 1 << ' ' << v + 2
+      out << "o Part" << i << "\nv " << i << " 0 0\nv " << i << " 1 0\nv " << i << " 1 1\nv " << i << " 0 1\nf " << v + 1 << ' ' << v + 2
           << ' ' << v + 3 << ' ' << v + 4 << '\n';
     }
   }
