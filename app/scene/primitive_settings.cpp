@@ -54,7 +54,8 @@ const SizeField* FieldOf(PrimitivePolyObject* prim, const std::wstring& prop) {
 void Assign(PrimitiveSize& size, const SizeField& f, Value* val) {
   if (f.real) {
     const double v = val->to_double();
-    if (!std::isfinite(v) || std::fabs(v) > 1.0e30)
+    // The float nearest 1e30 (what a script's 1e30 is) lies just above the double 1e30.
+    if (!std::isfinite(v) || std::fabs(v) > static_cast<double>(1.0e30f))
       throw RuntimeError((std::wstring(f.name) + L" must be a finite size, got: ").c_str(), val);
     size.*f.real = static_cast<float>(v);
     return;

@@ -60,6 +60,8 @@ TEST_F(ScriptScene, TableOfCases) {
       {"p = plane(); p.lengthsegs = 0", "-e:1: -- Runtime error: lengthsegs must be 1 to 200, got: 0\n", 1},
       {"b = box height:2; b.height = 1e39 - 1e39; print b.height",
        "-e:1: -- Runtime error: height must be a finite size, got: nan\n", 1},
+      {"b = box(); b.length = 1e30; print (b.max.y > 4e29); b.width = 1e31",
+       "true\n-e:1: -- Runtime error: width must be a finite size, got: 1e+31\n", 1},
       {"b = box(); print b.radius", "-e:1: -- Runtime error: Unknown property: #radius\n", 1},
       {"p = convertToPoly (box height:4); p.height = 1", "-e:1: -- Runtime error: Unknown property: #height\n", 1},
       {"s = sphere(); print (classOf s); print (classOf s == Sphere); print (isKindOf s Box); print (getPropNames (plane())).count",
