@@ -465,7 +465,9 @@ Value* Collapse(Value** a, int c, Class_ID wanted, const wchar_t* fn) {
     if (!result->CanConvertToType(target))
       throw RuntimeError((std::wstring(fn) + L": cannot convert ").c_str(), MAXNode::intern(node));
     Object* converted = result->ConvertToType(Now(), target);
-    auto* copy = static_cast<Object*>(converted->Clone(NewDefaultRemapDir()));
+    RemapDir& remap = NewDefaultRemapDir();
+    auto* copy = static_cast<Object*>(converted->Clone(remap));
+    remap.DeleteThis();
     if (converted != result) converted->MaybeAutoDelete();
     copy = WithoutPrimitiveSizes(copy);
     if (!copy) throw RuntimeError((std::wstring(fn) + L": cannot copy the result of ").c_str(), MAXNode::intern(node));
