@@ -38,6 +38,9 @@ TEST_F(Listener, CtrlCAtThePromptKeepsTheSceneAndThePrompt) {
 // as a file (an 8 GB hole, read in one allocation of its size) or on standard input
 // (read as it grows).
 TEST_F(Listener, AScriptTooLargeForMemoryIsRefusedWithAnErrorLine) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "a sanitized bvnhost cannot start under an address-space limit";
+#endif
   fs::path huge = dir / "huge.ms";
   std::ofstream(huge).close();
   fs::resize_file(huge, 8ull << 30);

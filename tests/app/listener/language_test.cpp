@@ -353,7 +353,19 @@ void UnderMemoryLimit(size_t extra, const std::function<int()>& body) {
   std::exit(body());
 }
 
-TEST(ListenerMemory, ExhaustionFreesTheStatementAndKeepsTheListenerUsable) {
+// The address sanitizer's allocator reserves its shadow outside any address-space
+// limit and ends the process where the host's would throw std::bad_alloc, so running
+// out of memory cannot be tried under it.
+class ListenerMemory : public ::testing::Test {
+ protected:
+  void SetUp() override {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "memory exhaustion is not tried under the address sanitizer";
+#endif
+  }
+};
+
+TEST_F(ListenerMemory, ExhaustionFreesTheStatementAndKeepsTheListenerUsable) {
   EXPECT_EXIT(UnderMemoryLimit(256u << 20, [] {
                 StringStream out;
                 Interpreter interp(&out);
@@ -378,7 +390,7 @@ TEST(ListenerMemory, ExhaustionFreesTheStatementAndKeepsTheListenerUsable) {
               ::testing::ExitedWithCode(0), "");
 }
 
-TEST(ListenerMemory, AStatementThatCannotBeReadForWantOfMemoryIsAnError) {
+TEST_F(ListenerMemory, AStatementThatCannotBeReadForWantOfMemoryIsAnError) {
   EXPECT_EXIT(UnderMemoryLimit(256u << 20, [] {
                 StringStream out;
                 Interpreter interp(&out);
@@ -416,7 +428,7 @@ TEST(ListenerMemory, AStatementThatCannotBeReadForWantOfMemoryIsAnError) {
               ::testing::ExitedWithCode(0), "");
 }
 
-TEST(ListenerMemory, ParsingTakesMemoryInProportionToTheText) {
+TEST_F(ListenerMemory, ParsingTakesMemoryInProportionToTheText) {
   // 6 MB of "x = 1" lines: the text itself (four bytes a character) fits in
   // the limit, the syntax tree of every line at once (850 MB) would not.
   EXPECT_EXIT(UnderMemoryLimit(150u << 20, [] {
