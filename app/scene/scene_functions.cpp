@@ -159,7 +159,8 @@ Value* ModifiersOf(INode* node) {
   return arr;
 }
 
-const MCHAR* ObjectClassName(Object* obj) {
+// Any target: classOf also names modifiers held as values.
+const MCHAR* ObjectClassName(ReferenceTarget* obj) {
   if (!obj) return L"UndefinedClass";
   Class_ID id = obj->ClassID();
   if (id == polyObjectClassID) return L"Editable_Poly";
@@ -465,7 +466,12 @@ Value* MakeLibraryClass(ClassValue* cls, Value** a, int c) {
   SClass_ID s = cd->SuperClassID();
   const bool makesNode = s == GEOMOBJECT_CLASS_ID || s == WSM_OBJECT_CLASS_ID || s == SHAPE_CLASS_ID;
   if (!makesNode) {
-    ApplyKeywordParams(target, a, c);
+    try {
+      ApplyKeywordParams(target, a, c);
+    } catch (...) {
+      target->DeleteThis();  // refused keywords leave nothing behind
+      throw;
+    }
     return new RefTargValue(target);
   }
   // name:, pos: and material: are the node's; the other keywords the object's parameters.
@@ -536,7 +542,7 @@ Value* ClassOfFn(Value** a, int c) {
     if (!r->target()) return &undefined;
     if (r->target()->SuperClassID() == MATERIAL_CLASS_ID)
       return Name::intern(r->target()->ClassID() == Class_ID(MULTI_CLASS_ID, 0) ? L"Multimaterial" : L"Standardmaterial");
-    return Name::intern(ObjectClassName(static_cast<Object*>(r->target())));
+    return Name::intern(ObjectClassName(r->target()));
   }
   return a[0]->tag();
 }
