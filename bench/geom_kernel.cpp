@@ -56,11 +56,8 @@ void BM_FillInMesh(benchmark::State& state) {
 // Edge building where the faces crowd a few vertices: copies of one triangle (every copy on
 // the same three edges, as a model file of duplicated faces gives) and a fan of triangles
 // round one vertex. Both should grow linearly, as on the grid.
-void BM_FillInMesh_CopiesOfOneTriangle(benchmark::State& state) {
-  MNMesh m;
-  for (int i = 0; i < 3; ++i) m.NewVert(Point3(float(i), float(i * i), 0.0f));
-  const int tri[3] = {0, 1, 2};
-  for (int64_t i = 0; i < state.range(0); ++i) m.NewFace(-1, 3, tri);
+// Drops the mesh's edges and builds them again, once per iteration.
+void RebuildEdgesEachIteration(benchmark::State& state, MNMesh& m) {
   for (auto _ : state) {
     m.InvalidateTopoCache(true);
     m.e.clear();
@@ -72,6 +69,14 @@ void BM_FillInMesh_CopiesOfOneTriangle(benchmark::State& state) {
   state.counters["edges"] = m.nume;
 }
 
+void BM_FillInMesh_CopiesOfOneTriangle(benchmark::State& state) {
+  MNMesh m;
+  for (int i = 0; i < 3; ++i) m.NewVert(Point3(float(i), float(i * i), 0.0f));
+  const int tri[3] = {0, 1, 2};
+  for (int64_t i = 0; i < state.range(0); ++i) m.NewFace(-1, 3, tri);
+  RebuildEdgesEachIteration(state, m);
+}
+
 void BM_FillInMesh_FanRoundOneVertex(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   MNMesh m;
@@ -81,15 +86,7 @@ void BM_FillInMesh_FanRoundOneVertex(benchmark::State& state) {
     const int tri[3] = {0, 1 + i, 1 + (i + 1) % n};
     m.NewFace(-1, 3, tri);
   }
-  for (auto _ : state) {
-    m.InvalidateTopoCache(true);
-    m.e.clear();
-    m.nume = 0;
-    m.FillInMesh();
-    benchmark::DoNotOptimize(m.nume);
-  }
-  state.SetComplexityN(m.numf);
-  state.counters["edges"] = m.nume;
+  RebuildEdgesEachIteration(state, m);
 }
 
 // Every seventh face, and every eleventh edge and vertex that no live face needs, are dead.

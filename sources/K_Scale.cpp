@@ -12,6 +12,7 @@
 #include "frame/class_desc.h"
 #include "frame/edit_params.h"
 #include "frame/poly_glue.h"
+#include "frame/ui_helpers.h"
 #include "gfx.h"
 #include "hold.h"
 #include "inode.h"
@@ -340,18 +341,8 @@ void KScale::BeginEditParams(IObjParam* ip, ULONG flags, Animatable* prev) {
 
 void KScale::EndEditParams(IObjParam* ip, ULONG flags, Animatable* next) {
   EndModifierEdit(this, GetKScaleDesc(), ip, flags, next);
-  CommandMode* modes[] = {kscale_selectMode, kscale_moveMode,    kscale_rotMode,
-                          kscale_uscaleMode, kscale_nuscaleMode, kscale_squashMode};
-  for (CommandMode* m : modes) {
-    ip->DeleteMode(m);
-    delete m;
-  }
-  kscale_selectMode = nullptr;
-  kscale_moveMode = nullptr;
-  kscale_rotMode = nullptr;
-  kscale_uscaleMode = nullptr;
-  kscale_nuscaleMode = nullptr;
-  kscale_squashMode = nullptr;
+  DeleteCommandModes(ip, kscale_selectMode, kscale_moveMode, kscale_rotMode, kscale_uscaleMode, kscale_nuscaleMode,
+                     kscale_squashMode);
   kscale_ip = nullptr;
 }
 

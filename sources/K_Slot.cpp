@@ -15,6 +15,7 @@
 #include "frame/class_desc.h"
 #include "frame/edit_params.h"
 #include "frame/poly_glue.h"
+#include "frame/ui_helpers.h"
 #include "gfx.h"
 #include "inode.h"
 #include "mouseman.h"
@@ -217,16 +218,7 @@ void KSlot::BeginEditParams(IObjParam* ip, ULONG flags, Animatable* prev) {
 
 void KSlot::EndEditParams(IObjParam* ip, ULONG flags, Animatable* next) {
   EndModifierEdit(this, GetKSlotDesc(), ip, flags, next);
-  CommandMode* modes[] = {kslot_moveMode, kslot_rotMode, kslot_uscaleMode, kslot_nuscaleMode, kslot_squashMode};
-  for (CommandMode* m : modes) {
-    ip->DeleteMode(m);
-    delete m;
-  }
-  kslot_moveMode = nullptr;
-  kslot_rotMode = nullptr;
-  kslot_uscaleMode = nullptr;
-  kslot_nuscaleMode = nullptr;
-  kslot_squashMode = nullptr;
+  DeleteCommandModes(ip, kslot_moveMode, kslot_rotMode, kslot_uscaleMode, kslot_nuscaleMode, kslot_squashMode);
   kslot_ip = nullptr;
 }
 

@@ -107,7 +107,10 @@ bool HostSubObjectCenter(Point3& centre) {
   return true;
 }
 
-bool HostMoveSubObjects(const Point3& worldOffset) {
+// Runs one transform of the edited modifier's sub-object selection about its centre,
+// as one undoable step.
+template <class Apply>
+bool TransformSubObjects(const MCHAR* label, Apply apply) {
   Modifier* mod = EditedModifier();
   if (!mod) return false;
   TimeValue t = GetCOREInterface()->GetTime();
@@ -115,26 +118,24 @@ bool HostMoveSubObjects(const Point3& worldOffset) {
   Point3 centre(0.0f, 0.0f, 0.0f);
   HostSubObjectCenter(centre);
   Matrix3 axis = TransMatrix(centre);
-  Point3 value = worldOffset;
   theHold.Begin();
-  mod->Move(t, partm, axis, value, FALSE);
-  theHold.Accept(L"Move");
+  apply(mod, t, partm, axis);
+  theHold.Accept(label);
   return true;
 }
 
+bool HostMoveSubObjects(const Point3& worldOffset) {
+  return TransformSubObjects(L"Move", [&](Modifier* mod, TimeValue t, Matrix3& partm, Matrix3& axis) {
+    Point3 value = worldOffset;
+    mod->Move(t, partm, axis, value, FALSE);
+  });
+}
+
 bool HostRotateSubObjects(const Quat& q) {
-  Modifier* mod = EditedModifier();
-  if (!mod) return false;
-  TimeValue t = GetCOREInterface()->GetTime();
-  Matrix3 partm = HostSubObjectParentTM(GetHostInterface()->CurEditNode(), EditedContext(mod), t);
-  Point3 centre(0.0f, 0.0f, 0.0f);
-  HostSubObjectCenter(centre);
-  Matrix3 axis = TransMatrix(centre);
-  Quat value = q;
-  theHold.Begin();
-  mod->Rotate(t, partm, axis, value, FALSE);
-  theHold.Accept(L"Rotate");
-  return true;
+  return TransformSubObjects(L"Rotate", [&](Modifier* mod, TimeValue t, Matrix3& partm, Matrix3& axis) {
+    Quat value = q;
+    mod->Rotate(t, partm, axis, value, FALSE);
+  });
 }
 
 int HostDisplayCurrent(HostViewExp& vpt) {

@@ -2,7 +2,9 @@
 #pragma once
 #include <vector>
 
+#include "cmdmode.h"
 #include "custcont.h"
+#include "maxapi.h"
 #include "strclass.h"
 
 // Label, then the spinner (which enables its linked edit box with itself); spinnerId 0 = label only.
@@ -16,3 +18,15 @@ void MarkPickButton(HWND hWnd, int buttonId, bool picked);
 // Returns the chosen item's number (1-based, in list order) or 0 when dismissed.
 int ShowPopupMenu(HWND hWnd, const std::vector<MSTR>& items);
 void ShowErrorBox(const MSTR& text);
+
+// Takes command modes a rollout made out of the host and frees them, leaving each
+// pointer null so that the next opening of the rollout starts afresh.
+template <class... Modes>
+void DeleteCommandModes(IObjParam* ip, Modes*&... modes) {
+  auto drop = [ip](auto*& mode) {
+    ip->DeleteMode(mode);
+    delete mode;
+    mode = nullptr;
+  };
+  (drop(modes), ...);
+}

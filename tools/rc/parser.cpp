@@ -208,13 +208,7 @@ class Parser {
     Dialog dialog;
     dialog.id = id;
     SkipMemoryFlags();
-    dialog.x = Int("dialog x", -32768, 32767);
-    Expect(",", "','");
-    dialog.y = Int("dialog y", -32768, 32767);
-    Expect(",", "','");
-    dialog.width = Int("dialog width", 0, 32767);
-    Expect(",", "','");
-    dialog.height = Int("dialog height", 0, 32767);
+    Extent(dialog, "dialog");
     if (extended && IsPunct(",")) ++pos_, Expr();  // help id
     uint16_t lang = language_;
     for (;;) {
@@ -322,14 +316,18 @@ class Parser {
     Error("expected a window class name, found " + Describe(t));
   }
 
-  void Rect(Control& c) {
-    c.x = Int("control x", -32768, 32767);
+  void Rect(Control& c) { Extent(c, "control"); }
+
+  // x, y, width, height of a dialog or a control, in dialog units.
+  template <class Item>
+  void Extent(Item& item, const std::string& what) {
+    item.x = Int((what + " x").c_str(), -32768, 32767);
     Expect(",", "','");
-    c.y = Int("control y", -32768, 32767);
+    item.y = Int((what + " y").c_str(), -32768, 32767);
     Expect(",", "','");
-    c.width = Int("control width", 0, 32767);
+    item.width = Int((what + " width").c_str(), 0, 32767);
     Expect(",", "','");
-    c.height = Int("control height", 0, 32767);
+    item.height = Int((what + " height").c_str(), 0, 32767);
   }
 
   // The optional extended style and help identifier: read and not kept.
