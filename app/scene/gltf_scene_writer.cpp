@@ -191,7 +191,7 @@ bool Finish(const std::vector<fs::path>& paths, bool written, std::string& error
 bool WriteGltfScene(const aiScene& scene, const fs::path& path, bool binary, std::string& error) {
   GltfDocument doc(scene);
   doc.Build();
-  if (binary) return Finish({path}, WriteGlb(Partial(path), doc.Json("").dump(), doc.Bin(), error), error);
+  if (binary) return WriteGlbFile(path, doc.Json("").dump(), doc.Bin(), error);
   fs::path bin = path;
   bin.replace_extension(".bin");
   const std::string uri = doc.Bin().empty() ? std::string() : bin.filename().string();
@@ -199,4 +199,8 @@ bool WriteGltfScene(const aiScene& scene, const fs::path& path, bool binary, std
   bool written = WriteBytes(Partial(path), text.data(), text.size());
   if (!uri.empty()) written = written && WriteBytes(Partial(bin), doc.Bin().data(), doc.Bin().size());
   return Finish(uri.empty() ? std::vector<fs::path>{path} : std::vector<fs::path>{bin, path}, written, error);
+}
+
+bool WriteGlbFile(const fs::path& path, const std::string& json, const std::vector<unsigned char>& bin, std::string& error) {
+  return Finish({path}, WriteGlb(Partial(path), json, bin, error), error);
 }

@@ -6,6 +6,7 @@
 #pragma once
 #include <filesystem>
 #include <string>
+#include <vector>
 
 struct aiScene;
 
@@ -13,3 +14,8 @@ struct aiScene;
 // it). Written under temporary names and renamed, so a failure leaves no file behind.
 // Returns false with a reason in error when a file cannot be written.
 bool WriteGltfScene(const aiScene& scene, const std::filesystem::path& path, bool binary, std::string& error);
+
+// A GLB file of a JSON text and its binary buffer (none when empty), padded as the format
+// asks. Written under a temporary name and renamed, as above.
+bool WriteGlbFile(const std::filesystem::path& path, const std::string& json, const std::vector<unsigned char>& bin,
+                  std::string& error);

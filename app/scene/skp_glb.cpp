@@ -16,6 +16,8 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "scene/gltf_scene_writer.h"
+
 namespace {
 
 using nlohmann::json;
@@ -310,50 +312,7 @@ bool GlbBuilder::Write(const std::string& path, std::string& error) {
     doc["bufferViews"] = views_;
     doc["buffers"] = {{{"byteLength", bin_.size()}}};
   }
-  std::string text = doc.dump();
-  while (text.size() % 4) text.push_back(' ');
-  auto u32 = [](std::ofstream& f, uint32_t v) {
-    unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
-                          static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
-    f.write(reinterpret_cast<const char*>(b), 4);
-  };
-  uint64_t total = 12 + 8 + text.size() + (bin_.empty() ? 0 : 8 + bin_.size());
-  if (total > UINT32_MAX) {
-    error = "the model is too large for one GLB file";
-    return false;
-  }
-  std::string tmp = path + ".partial";
-  {
-    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-    if (!f) {
-      error = "cannot write " + path;
-      return false;
-    }
-    f.write("glTF", 4);
-    u32(f, 2);
-    u32(f, static_cast<uint32_t>(total));
-    u32(f, static_cast<uint32_t>(text.size()));
-    f.write("JSON", 4);
-    f.write(text.data(), static_cast<std::streamsize>(text.size()));
-    if (!bin_.empty()) {
-      u32(f, static_cast<uint32_t>(bin_.size()));
-      f.write("BIN\0", 4);
-      f.write(reinterpret_cast<const char*>(bin_.data()), static_cast<std::streamsize>(bin_.size()));
-    }
-    if (!f.flush()) {
-      error = "cannot write " + path;
-      std::remove(tmp.c_str());
-      return false;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(tmp, path, ec);
-  if (ec) {
-    std::remove(tmp.c_str());
-    error = "cannot write " + path;
-    return false;
-  }
-  return true;
+  return WriteGlbFile(path, doc.dump(), bin_, error);
 }
 
 const char* Reason(SUResult r) {
