@@ -1,13 +1,33 @@
 // Growing an element array by many megabytes: the new pages are touched once over all
 // cores before the elements are constructed, so that the page faults of a multi-gigabyte
 // mesh do not all fall on the one thread that writes it (an array of a thousand copies
-// spends most of its time there otherwise). Small growth is a plain resize.
+// spends most of its time there otherwise). Where the system offers huge pages on request,
+// the block asks for them first: one fault then maps 2 MB instead of 4 kB, and the fault
+// path, not the writing, is what costs most on a virtual machine. Small growth is a plain
+// resize.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "hostparallel.h"
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
+// Asks for huge pages over the whole pages of [begin, begin + bytes); only advice, so a
+// system without them goes on with small pages.
+inline void AdviseHugePages(void* begin, size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+  const uintptr_t first = (reinterpret_cast<uintptr_t>(begin) + kHuge - 1) & ~(kHuge - 1);
+  const uintptr_t last = (reinterpret_cast<uintptr_t>(begin) + bytes) & ~(kHuge - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+  (void)begin; (void)bytes;
+#endif
+}
 
 template <class T>
 void ResizeTouched(std::vector<T>& vec, size_t n) {
@@ -18,6 +38,7 @@ void ResizeTouched(std::vector<T>& vec, size_t n) {
     constexpr int64_t kPage = 4096;
     unsigned char* raw = reinterpret_cast<unsigned char*>(vec.data() + vec.size());
     const int64_t bytes = static_cast<int64_t>((n - vec.size()) * sizeof(T));
+    AdviseHugePages(raw, static_cast<size_t>(bytes));
     HostForBands((bytes + kPage - 1) / kPage, [&](int64_t begin, int64_t end) {
       for (int64_t page = begin; page < end; ++page) raw[page * kPage] = 0;
     }, 1024);
