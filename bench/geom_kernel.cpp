@@ -123,8 +123,8 @@ void BM_OutToTri_ConcaveHexagons(benchmark::State& state) { OutToTri(state, true
 }  // namespace
 
 BENCHMARK(BM_FillInMesh)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
-BENCHMARK(BM_FillInMesh_CopiesOfOneTriangle)->Arg(200000)->Arg(2000000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
-BENCHMARK(BM_FillInMesh_FanRoundOneVertex)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_FillInMesh_CopiesOfOneTriangle)->Arg(200000)->Arg(2000000)->Arg(4000000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_FillInMesh_FanRoundOneVertex)->Arg(100000)->Arg(1000000)->Arg(2000000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(BM_CollapseDeadStructs)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(BM_OutToTri_Quads)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(BM_OutToTri_ConcaveHexagons)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);

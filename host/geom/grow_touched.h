@@ -29,6 +29,17 @@ inline void AdviseHugePages(void* begin, size_t bytes) {
 #endif
 }
 
+// A vector sized for n elements, asking for huge pages when the storage is large: for the
+// scratch arrays of one pass over a big mesh, where faulting in 4 kB pages costs as much as
+// the pass.
+template <class T>
+void ReserveLarge(std::vector<T>& vec, size_t n) {
+  constexpr size_t kLarge = size_t{8} << 20;
+  if (n <= vec.capacity()) return;
+  vec.reserve(n);
+  if ((n - vec.size()) * sizeof(T) >= kLarge) AdviseHugePages(vec.data() + vec.size(), (n - vec.size()) * sizeof(T));
+}
+
 template <class T>
 void ResizeTouched(std::vector<T>& vec, size_t n) {
   constexpr size_t kTouchFrom = size_t{64} << 20;

@@ -8,9 +8,9 @@
 #include <cmath>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 namespace {
@@ -275,21 +275,94 @@ bool MNMesh::CornersNameTheirEdges(int ff) const {
 
 namespace {
 
+// Edges between the same two vertices, chained in the order they were made: an
+// open-addressing table from the two ends to the first edge of their chain, the first one
+// that may still have a free side and the last, and one link per edge. Nothing is allocated
+// per pair, so a fan of millions of faces costs a few flat arrays.
+class PairChains {
+ public:
+  struct Chain {
+    uint64_t key = kNoKey;
+    int first = -1, open = -1, last = -1;
+  };
+
+  explicit PairChains(size_t maxEdges) : slots_(1024) {
+    ReserveLarge(next_, maxEdges);
+    next_.resize(maxEdges, -1);
+  }
+
+  Chain* Find(uint64_t key) {
+    for (size_t i = Home(key);; i = (i + 1) & (slots_.size() - 1)) {
+      if (slots_[i].key == key) return &slots_[i];
+      if (slots_[i].key == kNoKey) return nullptr;
+    }
+  }
+
+  void Append(uint64_t key, int edge) {
+    Chain& chain = FindOrInsert(key);
+    if (chain.first < 0) chain.first = edge;
+    if (chain.open < 0) chain.open = edge;
+    if (chain.last >= 0) next_[chain.last] = edge;
+    chain.last = edge;
+  }
+
+  int Next(int edge) const { return next_[edge]; }
+
+ private:
+  static constexpr uint64_t kNoKey = ~uint64_t{0};  // no two vertex indices make it
+
+  // The lower vertex is scattered and the higher one added as it is, so that the edges of a
+  // fan, made round its centre in turn, land in neighbouring slots.
+  size_t Home(uint64_t key) const {
+    const uint64_t lo = key >> 32, hi = key & 0xffffffffu;
+    return static_cast<size_t>(((lo * 0x9E3779B97F4A7C15ull) >> 24) + hi) & (slots_.size() - 1);
+  }
+
+  Chain& FindOrInsert(uint64_t key) {
+    if (2 * (used_ + 1) > slots_.size()) Grow();
+    size_t i = Home(key);
+    while (slots_[i].key != key && slots_[i].key != kNoKey) i = (i + 1) & (slots_.size() - 1);
+    if (slots_[i].key == kNoKey) { slots_[i].key = key; ++used_; }
+    return slots_[i];
+  }
+
+  void Grow() {
+    std::vector<Chain> old;
+    ReserveLarge(old, slots_.size() * 2);
+    old.resize(slots_.size() * 2);
+    old.swap(slots_);
+    for (const Chain& c : old) {
+      if (c.key == kNoKey) continue;
+      size_t i = Home(c.key);
+      while (slots_[i].key != kNoKey) i = (i + 1) & (slots_.size() - 1);
+      slots_[i] = c;
+    }
+  }
+
+  std::vector<int> next_;
+  std::vector<Chain> slots_;
+  size_t used_ = 0;
+};
+
 // The edges made so far by a fill-in, found by their two vertices. Each edge sits in a
 // bucket at its lower vertex, in the order it was made (its higher vertex tells it apart
-// there), and most buckets hold a handful of edges searched in turn. A vertex whose bucket grows past kCrowded (thousands of faces on
-// one edge, or a fan round one vertex) has its edges listed by their other vertex as well,
-// so each search there looks only at the edges between the same two vertices: a mesh of
-// n faces so fills in in O(n) whatever its shape.
+// there), and most buckets hold a handful of edges searched in turn. A vertex whose bucket
+// grows past kCrowded (thousands of faces on one edge, or a fan round one vertex) has its
+// edges chained by their other vertex as well, so each search there looks only at the edges
+// between the same two vertices: a mesh of n faces so fills in in O(n) whatever its shape.
 class EdgeFinder {
  public:
   EdgeFinder(const std::vector<MNEdge>& edges, std::vector<int> start, size_t slots)
-      : edges_(edges), start_(std::move(start)), fill_(start_.begin(), start_.end() - 1), bucket_(slots) {}
+      : edges_(edges), start_(std::move(start)), fill_(start_.begin(), start_.end() - 1),
+        crowded_(fill_.size(), 0) {
+    ReserveLarge(bucket_, slots);
+    bucket_.resize(slots);
+  }
 
   // The first edge made between lo and hi whose second side is free and whose first side
   // is not face ff; -1 when there is none.
   int FindOpen(int lo, int hi, int ff) {
-    if (Crowded(lo)) return FindOpenCrowded(lo, hi, ff);
+    if (crowded_[lo]) return FindOpenCrowded(lo, hi, ff);
     for (int k = start_[lo]; k < fill_[lo]; ++k) {
       const MNEdge& ed = edges_[bucket_[k]];
       if (ed.f2 < 0 && ed.f1 != ff && std::max(ed.v1, ed.v2) == hi) return bucket_[k];
@@ -298,10 +371,10 @@ class EdgeFinder {
   }
 
   // The first edge made between lo and hi; -1 when there is none.
-  int FindFirst(int lo, int hi) const {
-    if (Crowded(lo)) {
-      auto found = pairs_.find(EndsKey(lo, hi));
-      return found == pairs_.end() ? -1 : found->second.edges.front();
+  int FindFirst(int lo, int hi) {
+    if (crowded_[lo]) {
+      PairChains::Chain* chain = pairs_->Find(EndsKey(lo, hi));
+      return chain ? chain->first : -1;
     }
     for (int k = start_[lo]; k < fill_[lo]; ++k) {
       if (std::max(edges_[bucket_[k]].v1, edges_[bucket_[k]].v2) == hi) return bucket_[k];
@@ -311,13 +384,15 @@ class EdgeFinder {
 
   void Add(int lo, int hi, int edge) {
     bucket_[fill_[lo]++] = edge;
-    if (Crowded(lo)) {
-      pairs_[EndsKey(lo, hi)].edges.push_back(edge);
+    if (crowded_[lo]) {
+      pairs_->Append(EndsKey(lo, hi), edge);
     } else if (fill_[lo] - start_[lo] > kCrowded) {
-      crowded_.insert(lo);
+      crowded_[lo] = 1;
+      // Every corner may make an edge, so the bucket slots bound the edges.
+      if (!pairs_) pairs_ = std::make_unique<PairChains>(bucket_.size());
       for (int k = start_[lo]; k < fill_[lo]; ++k) {
         const MNEdge& ed = edges_[bucket_[k]];
-        pairs_[EndsKey(ed.v1, ed.v2)].edges.push_back(bucket_[k]);
+        pairs_->Append(EndsKey(ed.v1, ed.v2), bucket_[k]);
       }
     }
   }
@@ -325,23 +400,15 @@ class EdgeFinder {
  private:
   static constexpr int kCrowded = 32;
 
-  // Edges between two vertices in the order they were made; those before firstOpen all
-  // have both sides taken, and a side once taken stays so.
-  struct Pair {
-    std::vector<int> edges;
-    size_t firstOpen = 0;
-  };
-
-  bool Crowded(int lo) const { return !crowded_.empty() && crowded_.count(lo) > 0; }
-
+  // Edges before a chain's open one all have both sides taken, and a side once taken stays
+  // so: the search starts there and moves it on past edges it finds closed.
   int FindOpenCrowded(int lo, int hi, int ff) {
-    auto found = pairs_.find(EndsKey(lo, hi));
-    if (found == pairs_.end()) return -1;
-    Pair& pair = found->second;
-    while (pair.firstOpen < pair.edges.size() && edges_[pair.edges[pair.firstOpen]].f2 >= 0) ++pair.firstOpen;
-    for (size_t k = pair.firstOpen; k < pair.edges.size(); ++k) {
-      const MNEdge& ed = edges_[pair.edges[k]];
-      if (ed.f2 < 0 && ed.f1 != ff) return pair.edges[k];
+    PairChains::Chain* chain = pairs_->Find(EndsKey(lo, hi));
+    if (!chain) return -1;
+    while (chain->open >= 0 && edges_[chain->open].f2 >= 0) chain->open = pairs_->Next(chain->open);
+    for (int k = chain->open; k >= 0; k = pairs_->Next(k)) {
+      const MNEdge& ed = edges_[k];
+      if (ed.f2 < 0 && ed.f1 != ff) return k;
     }
     return -1;
   }
@@ -349,8 +416,8 @@ class EdgeFinder {
   const std::vector<MNEdge>& edges_;
   std::vector<int> start_, fill_;
   std::vector<int> bucket_;  // edge indices bucketed by their lower vertex
-  std::unordered_set<int> crowded_;
-  std::unordered_map<uint64_t, Pair> pairs_;
+  std::vector<uint8_t> crowded_;
+  std::unique_ptr<PairChains> pairs_;
 };
 
 }  // namespace
@@ -385,7 +452,9 @@ void MNMesh::FillInMesh() {
   }
   for (int i = 0; i < numv; ++i) start[i + 1] += start[i];
   e.clear();
-  e.reserve(corners / 2 + 16);
+  // A corner makes at most one edge; the room an edge shared by two faces leaves unused is
+  // address space only, never written.
+  ReserveLarge(e, corners + 16);
   EdgeFinder finder(e, std::move(start), corners);
   for (int ff = 0; ff < numf; ++ff) {
     MNFace& face = f[ff];

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 #include <tuple>
 #include <vector>
 
@@ -122,6 +123,8 @@ std::vector<RefEdge> DirectEdges(const MNMesh& m, std::vector<std::vector<int>>&
 
 // Many faces on one edge, a fan round one vertex and faces on a few vertices at random
 // crowd the buckets the fill-in searches; the edges must be those of the direct search.
+// Rebuilt from a stale edge list, flags of the edges at the crowded vertex 0 go to the first
+// edge made between the same two vertices.
 TEST(MNMeshFillIn, CrowdedVerticesGiveTheEdgesOfADirectSearch) {
   struct Case {
     const char* name;
@@ -135,11 +138,11 @@ TEST(MNMeshFillIn, CrowdedVerticesGiveTheEdgesOfADirectSearch) {
            m.NewFace(-1, 3, tri);
          }
        }},
-      {"fan of 200 triangles round one vertex", [](MNMesh& m) {
+      {"fan of 1500 triangles round one vertex", [](MNMesh& m) {
          m.NewVert(Point3(0, 0, 0));
-         for (int i = 0; i < 200; ++i) m.NewVert(Point3(std::cos(i * 0.0314f), std::sin(i * 0.0314f), 0.0f));
-         for (int i = 0; i < 200; ++i) {
-           int tri[3] = {0, 1 + i, 1 + (i + 1) % 200};
+         for (int i = 0; i < 1500; ++i) m.NewVert(Point3(std::cos(i * 0.0042f), std::sin(i * 0.0042f), 0.0f));
+         for (int i = 0; i < 1500; ++i) {
+           int tri[3] = {0, 1 + i, 1 + (i + 1) % 1500};
            m.NewFace(-1, 3, tri);
          }
        }},
@@ -168,6 +171,19 @@ TEST(MNMeshFillIn, CrowdedVerticesGiveTheEdgesOfADirectSearch) {
     }
     for (int ff = 0; ff < m.numf; ++ff)
       EXPECT_EQ(std::vector<int>(m.f[ff].edg.begin(), m.f[ff].edg.end()), faceEdges[ff]) << "face " << ff;
+
+    std::set<std::pair<int, int>> seen;
+    std::vector<bool> firstAtZero(expected.size());
+    for (size_t x = 0; x < expected.size(); ++x) {
+      const auto ends = std::minmax(expected[x].v1, expected[x].v2);
+      firstAtZero[x] = ends.first == 0 && seen.insert(ends).second;
+      if (ends.first == 0) m.e[x].SetFlag(MN_USER);
+    }
+    std::reverse(m.e.begin(), m.e.end());
+    m.InvalidateTopoCache(true);
+    m.FillInMesh();
+    ASSERT_EQ(m.nume, static_cast<int>(expected.size()));
+    for (int x = 0; x < m.nume; ++x) EXPECT_EQ(m.e[x].GetFlag(MN_USER), firstAtZero[x]) << "edge " << x;
   }
 }
 
