@@ -702,8 +702,10 @@ class SceneReader {
   }
 
   // The default controllers carry their value (the point container is kept as it came).
+  // Each candidate is made only when the ones before it did not match, so none is left over.
   static ReferenceTarget* CreateController(SClass_ID s, Class_ID c) {
-    for (Control* made : {NewDefaultMatrix3Controller(), NewDefaultPoint3Controller(), NewDefaultFloatController()}) {
+    for (Control* (*make)() : {NewDefaultMatrix3Controller, NewDefaultPoint3Controller, NewDefaultFloatController}) {
+      Control* made = make();
       if (made->SuperClassID() == s && made->ClassID() == c) return made;
       made->DeleteThis();
     }
