@@ -1,5 +1,6 @@
-// importFile and exportFile through assimp: meshes in as editable poly nodes, the
-// evaluated scene out as GLB, glTF, OBJ or STL (shapes as line sets where the format has them).
+// importFile and exportFile through assimp (OBJ files read by our own reader): meshes in as
+// editable poly nodes, the evaluated scene out as GLB, glTF, OBJ or STL (shapes as line sets
+// where the format has them).
 #include <assimp/Exporter.hpp>
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
@@ -24,6 +25,7 @@
 #include "polyobj.h"
 #include "scene/gltf_scene_writer.h"
 #include "scene/model_file_guard.h"
+#include "scene/obj_scene_reader.h"
 #include "scene/scene_functions.h"
 #include "scene/scene_paths.h"
 #include "splshape.h"
@@ -343,14 +345,28 @@ void ImportNodes(const aiScene* scene, ImportMaterials& materials, Array* made) 
   }
 }
 
+bool IsObjFile(const fs::path& path) {
+  std::string ext = path.extension().string();
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext == ".obj";
+}
+
 // The importer and the scene it read. The library frees a scene's nodes by recursion, so
-// it is freed on the deep stack it was read on.
+// it is freed on the deep stack it was read on. OBJ files are read by our own reader (the
+// library's time grows with the square of the number of objects); its scenes are two
+// levels deep.
 class ReadModel {
  public:
   ~ReadModel() {
     if (!RunOnDeepStack([this] { importer_.reset(); })) (void)importer_.release();  // a leak, not a crash
   }
   const aiScene* Read(const std::string& path) {
+    if (IsObjFile(path)) {
+      std::string error;
+      objScene_ = ReadObjScene(path, error);
+      if (!objScene_) throw RuntimeError(_M("importFile failed: "), utf8_to_wide(error).c_str());
+      return objScene_.get();
+    }
     const aiScene* scene = nullptr;
     const unsigned steps = aiProcess_JoinIdenticalVertices | aiProcess_ValidateDataStructure;
     if (!RunOnDeepStack([&] { scene = importer_->ReadFile(path, steps); }))
@@ -361,6 +377,7 @@ class ReadModel {
 
  private:
   std::unique_ptr<Assimp::Importer> importer_ = std::make_unique<Assimp::Importer>();
+  std::unique_ptr<aiScene> objScene_;
 };
 
 Value* ImportFileFn(Value** a, int c) {
