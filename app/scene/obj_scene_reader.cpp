@@ -131,7 +131,11 @@ class LineReader {
   std::string joined_;
 };
 
-std::string Quoted(std::string_view word) { return "'" + std::string(word) + "'"; }
+std::string Quoted(std::string_view word) {
+  std::string quoted(1, '\'');
+  quoted.append(word);
+  return quoted += '\'';
+}
 
 // A finite number, the whole of word.
 float Number(std::string_view word, const LineReader& in) {
@@ -214,34 +218,47 @@ uint64_t HashOf(const VertexKey& k) {
 // Corners made into a mesh's vertices: corners of equal position, UV and normal share one,
 // numbered in the order they first appear (as the library's joining of identical vertices
 // numbers them). An open-addressed table that doubles, so each corner costs about one probe.
+// One welder serves every mesh of a file: emptying it costs what the last mesh put in, and
+// no memory goes back and forth between meshes (with many small meshes, that churn cost
+// more than the welding).
 class VertexWelder {
  public:
   unsigned IndexOf(const VertexKey& key) {
     if (2 * (keys_.size() + 1) > slots_.size()) Grow();
     const size_t mask = slots_.size() - 1;
     for (size_t slot = HashOf(key) & mask;; slot = (slot + 1) & mask) {
-      if (slots_[slot] == kEmpty) {
-        slots_[slot] = static_cast<unsigned>(keys_.size());
-        keys_.push_back(key);
-        return slots_[slot];
-      }
+      if (slots_[slot] == kEmpty) return Insert(slot, key);
       if (keys_[slots_[slot]] == key) return slots_[slot];
     }
   }
   const std::vector<VertexKey>& Vertices() const { return keys_; }
+  void Clear() {
+    for (size_t slot : used_) slots_[slot] = kEmpty;
+    used_.clear();
+    keys_.clear();
+  }
 
  private:
   static constexpr unsigned kEmpty = UINT_MAX;
+  unsigned Insert(size_t slot, const VertexKey& key) {
+    slots_[slot] = static_cast<unsigned>(keys_.size());
+    used_.push_back(slot);
+    keys_.push_back(key);
+    return slots_[slot];
+  }
   void Grow() {
     slots_.assign(std::max<size_t>(16, slots_.size() * 2), kEmpty);
+    used_.clear();
     const size_t mask = slots_.size() - 1;
     for (unsigned i = 0; i < keys_.size(); ++i) {
       size_t slot = HashOf(keys_[i]) & mask;
       while (slots_[slot] != kEmpty) slot = (slot + 1) & mask;
       slots_[slot] = i;
+      used_.push_back(slot);
     }
   }
   std::vector<unsigned> slots_;
+  std::vector<size_t> used_;
   std::vector<VertexKey> keys_;
 };
 
@@ -354,13 +371,13 @@ class ObjReader {
   int Resolve(std::string_view word, ValuePool& pool) {
     const long long raw = WholeNumber(word);
     const long long count = static_cast<long long>(pool.values.size());
-    const std::string what = std::string(pool.what) + " index " + std::string(word);
-    if (raw == 0) in_->Fail(what + " is not valid (indices start at 1)");
+    const auto fail = [&](const std::string& why) { in_->Fail(std::string(pool.what) + " index " + std::string(word) + why); };
+    if (raw == 0) fail(" is not valid (indices start at 1)");
     if (raw < 0) {
-      if (-raw > count) in_->Fail(what + " reaches back before the first (" + std::to_string(count) + " so far)");
+      if (raw < -count) fail(" reaches back before the first (" + std::to_string(count) + " so far)");
       return static_cast<int>(count + raw);
     }
-    if (raw > INT_MAX) in_->Fail(what + " is out of range");
+    if (raw > INT_MAX) fail(" is out of range");
     if (raw > count && raw > pool.furthest) {
       pool.furthest = raw;
       pool.furthestLine = in_->LineNumber();
@@ -516,7 +533,7 @@ class ObjReader {
     for (const ObjectFaces& object : objects_) {
       aiNode* node = nullptr;
       for (size_t s : object.faceSets) {
-        FaceSet& set = faceSets_[s];
+        const FaceSet& set = faceSets_[s];
         if (set.sizes.empty()) continue;
         if (!node) {
           node = root->mChildren[root->mNumChildren++] = new aiNode(object.name);
@@ -525,19 +542,18 @@ class ObjReader {
         }
         scene->mMeshes[scene->mNumMeshes] = MeshOf(set, object.name);
         node->mMeshes[node->mNumMeshes++] = scene->mNumMeshes++;
-        set = FaceSet();  // its memory back before the next mesh is made
       }
     }
     return scene;
   }
 
-  aiMesh* MeshOf(const FaceSet& set, const std::string& name) const {
+  aiMesh* MeshOf(const FaceSet& set, const std::string& name) {
     auto mesh = std::make_unique<aiMesh>();
     mesh->mName = aiString(name);
     mesh->mMaterialIndex = set.material;
     mesh->mFaces = new aiFace[set.sizes.size()];
     mesh->mNumFaces = static_cast<unsigned>(set.sizes.size());
-    VertexWelder welder;
+    welder_.Clear();
     const aiVector3D zero(0.0f, 0.0f, 0.0f);
     size_t next = 0;
     for (unsigned f = 0; f < mesh->mNumFaces; ++f) {
@@ -547,11 +563,11 @@ class ObjReader {
       mesh->mPrimitiveTypes |= face.mNumIndices == 3 ? aiPrimitiveType_TRIANGLE : aiPrimitiveType_POLYGON;
       for (unsigned k = 0; k < face.mNumIndices; ++k) {
         const Corner& c = set.corners[next++];
-        face.mIndices[k] = welder.IndexOf({positions_.values[c.v], set.uvs && c.vt >= 0 ? uvs_.values[c.vt] : zero,
+        face.mIndices[k] = welder_.IndexOf({positions_.values[c.v], set.uvs && c.vt >= 0 ? uvs_.values[c.vt] : zero,
                                            set.normals && c.vn >= 0 ? normals_.values[c.vn] : zero});
       }
     }
-    const std::vector<VertexKey>& vertices = welder.Vertices();
+    const std::vector<VertexKey>& vertices = welder_.Vertices();
     mesh->mNumVertices = static_cast<unsigned>(vertices.size());
     mesh->mVertices = new aiVector3D[vertices.size()];
     for (size_t i = 0; i < vertices.size(); ++i) mesh->mVertices[i] = vertices[i].position;
@@ -583,6 +599,7 @@ class ObjReader {
   unsigned currentMaterial_ = 0;
   std::string activeGroup_;
   std::vector<Corner> face_;
+  VertexWelder welder_;
 };
 
 }  // namespace

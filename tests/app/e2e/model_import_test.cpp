@@ -1,6 +1,6 @@
 // importFile against hostile model files: nesting and node trees deeper than any model,
 // node loops and shared children end in a clear error; deep node chains within the limit
-// import. None may end bvnhost with a signal.
+// import; OBJ files go to the host's own reader. None may end bvnhost with a signal.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -125,6 +125,23 @@ TEST_F(ModelImport, DeepChainsWithinTheLimitsImport) {
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_NE(r.out.find(c.expected), std::string::npos) << r.out;
   }
+}
+
+// OBJ files go to the host's own reader whatever the case of their extension (the comment
+// after the face is one the library refused); a fault names the file and line and leaves
+// the scene as it was.
+TEST_F(ModelImport, ObjFilesReadByTheHostsReader) {
+  Write("good.OBJ", "mtllib good.mtl\no Slab\nv 0 0 0\nv 4 0 0\nv 4 2 0\nusemtl brick\nf 1 2 3 # the slab\n");
+  Write("good.mtl", "newmtl brick\nKd 0.2 0.4 0\n");
+  Write("bad.obj", "o a\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 4\n");
+  HostRun r = Script("nodes = importFile \"" + (dir / "good.OBJ").string() +
+                     "\"\nformat \"% % %\\n\" nodes[1].name nodes[1].material.name nodes[1].material.diffuse\n"
+                     "try (importFile \"" + (dir / "bad.obj").string() + "\") catch (format \"%\\n\" (getCurrentException()))\n"
+                     "format \"objects %\\n\" objects.count\n");
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("Slab brick [51,102,0]"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("importFile failed: bad.obj line 5: vertex index 4 is out of range (the file has 3)"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("objects 1"), std::string::npos) << r.out;
 }
 
 }  // namespace
