@@ -358,7 +358,7 @@ bool IsObjFile(const fs::path& path) {
 class ReadModel {
  public:
   ~ReadModel() {
-    if (!RunOnDeepStack([this] { importer_.reset(); })) (void)importer_.release();  // a leak, not a crash
+    if (importer_ && !RunOnDeepStack([this] { importer_.reset(); })) (void)importer_.release();  // a leak, not a crash
   }
   const aiScene* Read(const std::string& path) {
     if (IsObjFile(path)) {
@@ -367,6 +367,7 @@ class ReadModel {
       if (!objScene_) throw RuntimeError(_M("importFile failed: "), utf8_to_wide(error).c_str());
       return objScene_.get();
     }
+    importer_ = std::make_unique<Assimp::Importer>();
     const aiScene* scene = nullptr;
     const unsigned steps = aiProcess_JoinIdenticalVertices | aiProcess_ValidateDataStructure;
     if (!RunOnDeepStack([&] { scene = importer_->ReadFile(path, steps); }))
@@ -376,7 +377,7 @@ class ReadModel {
   }
 
  private:
-  std::unique_ptr<Assimp::Importer> importer_ = std::make_unique<Assimp::Importer>();
+  std::unique_ptr<Assimp::Importer> importer_;  // made only for the files the library reads
   std::unique_ptr<aiScene> objScene_;
 };
 

@@ -10,9 +10,6 @@
 
 namespace {
 
-// The host's ranges: segment counts as its creation panels allow them.
-constexpr int kMaxSegs = 200;
-
 struct SizeField {
   const wchar_t* name;
   float PrimitiveSize::*real;
@@ -54,21 +51,25 @@ const SizeField* FieldOf(PrimitivePolyObject* prim, const std::wstring& prop) {
 void Assign(PrimitiveSize& size, const SizeField& f, Value* val) {
   if (f.real) {
     const double v = val->to_double();
-    // The float nearest 1e30 (what a script's 1e30 is) lies just above the double 1e30.
-    if (!std::isfinite(v) || std::fabs(v) > static_cast<double>(1.0e30f))
+    if (!IsPrimitiveSize(v))
       throw RuntimeError((std::wstring(f.name) + L" must be a finite size, got: ").c_str(), val);
     size.*f.real = static_cast<float>(v);
     return;
   }
   const int64_t n = val->to_int64();
-  if (n < f.minCount || n > kMaxSegs)
+  if (n < f.minCount || n > kMaxGridSegments)
     throw RuntimeError((std::wstring(f.name) + L" must be " + std::to_wstring(f.minCount) + L" to " +
-                        std::to_wstring(kMaxSegs) + L", got: ").c_str(),
+                        std::to_wstring(kMaxGridSegments) + L", got: ").c_str(),
                        val);
   size.*f.count = static_cast<int>(n);
 }
 
 }  // namespace
+
+bool IsPrimitiveSize(double v) {
+  // The float nearest 1e30 (what a script's 1e30 is) lies just above the double 1e30.
+  return std::isfinite(v) && std::fabs(v) <= static_cast<double>(1.0e30f);
+}
 
 Value* GetPrimitiveSize(INode* node, const std::wstring& prop) {
   PrimitivePolyObject* prim = PrimitiveOf(node);

@@ -8,6 +8,10 @@ class INode;
 class Object;
 class Value;
 
+// Whether v is a size the primitives take, at creation and afterwards: finite and at most
+// 1e30 either way, so that the extent and every bound stay floats.
+bool IsPrimitiveSize(double v);
+
 // nullptr when the node's base object is not a primitive with sizes or has no such size.
 Value* GetPrimitiveSize(INode* node, const std::wstring& prop);
 // false when the node has no such size; a value out of the host's range is a script error

@@ -11,7 +11,6 @@
 #include "hold.h"
 #include "hostnodenames.h"
 #include "hostprims.h"
-#include "scene/primitive_settings.h"
 #include "hostui.h"
 #include "inode.h"
 #include "iparamm2.h"
@@ -21,6 +20,7 @@
 #include "mtl.h"
 #include "plugapi.h"
 #include "triobj.h"
+#include "scene/primitive_settings.h"
 #include "scene/scene_values.h"
 
 namespace {
@@ -44,14 +44,12 @@ Value* Key(Value** arg_list, int count, const MCHAR* name) {
   return _get_key_arg(arg_list, count, Name::intern(name));
 }
 
-// A primitive's size, within what its size properties take afterwards (b.length = ...):
-// finite and at most 1e30 either way, so that the extent and every bound stay floats.
+// A primitive's size, within what its size properties take afterwards (b.length = ...).
 float KeySize(Value** arg_list, int count, const MCHAR* fn, const MCHAR* name, float def) {
   Value* v = Key(arg_list, count, name);
   if (v == &unsupplied) return def;
   const double d = v->to_double();
-  // The float nearest 1e30 (what a script's 1e30 is) lies just above the double 1e30.
-  if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(1.0e30f))
+  if (!IsPrimitiveSize(d))
     throw RuntimeError((std::wstring(fn) + L": " + name + L" must be a finite size up to 1e30, got: ").c_str(), v);
   return static_cast<float>(d);
 }

@@ -6,12 +6,12 @@
 // The space warp's object makes the modifier (WSMObject::CreateWSMMod); it goes on top of
 // the object's stack and the host's modifier-added listeners hear of it, so a plug-in
 // may refuse it (then the answer is false).
-#include "hostrefloop.h"
 #include "inode.h"
 #include "maxapi.h"
 #include "maxscript/maxscript.h"
 #include "modstack.h"
 #include "scene/scene_functions.h"
+#include "scene/scene_values.h"
 #include "simpmod.h"
 
 namespace {
@@ -49,10 +49,11 @@ Value* BindSpaceWarpFn(Value** a, int c) {
   if (!mod) throw RuntimeError(_M("bindSpaceWarp: the space warp makes no binding: "), warpNode->GetName());
   // The binding refers to the space warp's node: one that depends on the bound node
   // would close a loop. The binding nobody holds is dropped.
-  if (mod->TestForLoop(FOREVER, ModifierHolderOf(node)) != REF_SUCCEED) {
-    std::wstring loop = HostDependencyLoopText(mod, ModifierHolderOf(node));
+  try {
+    RefuseDependencyLoop(mod, ModifierHolderOf(node), L"bindSpaceWarp");
+  } catch (...) {
     mod->MaybeAutoDelete();
-    throw RuntimeError((L"bindSpaceWarp would close a dependency loop, left as it was: " + loop).c_str());
+    throw;
   }
   // A listener that refuses the binding deletes the modifier: only its address is looked for.
   HostAddModifier(node, mod, GetCOREInterface()->GetTime());

@@ -67,8 +67,6 @@ void AddGrid(VertexPool& pool, int nu, int nv, F point) {
     }
 }
 
-int SegmentsIn(int n, int low, int high) { return std::clamp(n, low, high); }
-
 // The angle of a fraction u of a turn. The seam's last column (u = 1) is its first, so that
 // both are the very same floats and meet in one vertex at any size.
 float AroundAngle(float u) { return u >= 1.0f ? 0.0f : 2 * kPi * u; }
@@ -84,7 +82,7 @@ PolyObject* Finish(PolyObject* obj) {
 }  // namespace
 
 PolyObject* MakeBoxObject(float length, float width, float height, int ls, int ws, int hs) {
-  ls = SegmentsIn(ls, 1, kMaxGridSegments), ws = SegmentsIn(ws, 1, kMaxGridSegments), hs = SegmentsIn(hs, 1, kMaxGridSegments);
+  ls = std::clamp(ls, 1, kMaxGridSegments), ws = std::clamp(ws, 1, kMaxGridSegments), hs = std::clamp(hs, 1, kMaxGridSegments);
   auto* obj = CreateEditablePolyObject();
   if (!Representable({length, width, height})) return Finish(obj);
   VertexPool pool(obj->mm, Point3(width, length, height));
@@ -101,7 +99,7 @@ PolyObject* MakeBoxObject(float length, float width, float height, int ls, int w
 }
 
 PolyObject* MakePlaneObject(float length, float width, int ls, int ws) {
-  ls = SegmentsIn(ls, 1, kMaxGridSegments), ws = SegmentsIn(ws, 1, kMaxGridSegments);
+  ls = std::clamp(ls, 1, kMaxGridSegments), ws = std::clamp(ws, 1, kMaxGridSegments);
   auto* obj = CreateEditablePolyObject();
   if (!Representable({length, width})) return Finish(obj);
   VertexPool pool(obj->mm, Point3(width, length, 0.0f));
@@ -112,7 +110,7 @@ PolyObject* MakePlaneObject(float length, float width, int ls, int ws) {
 }
 
 PolyObject* MakeCylinderObject(float radius, float height, int sides, int hs) {
-  sides = SegmentsIn(sides, 3, kMaxRoundSegments), hs = SegmentsIn(hs, 1, kMaxGridSegments);
+  sides = std::clamp(sides, 3, kMaxRoundSegments), hs = std::clamp(hs, 1, kMaxGridSegments);
   auto* obj = CreateEditablePolyObject();
   if (!Representable({2.0f * radius, height})) return Finish(obj);
   VertexPool pool(obj->mm, Point3(2.0f * radius, 2.0f * radius, height));
@@ -134,7 +132,7 @@ PolyObject* MakeCylinderObject(float radius, float height, int sides, int hs) {
 }
 
 PolyObject* MakeSphereObject(float radius, int segments) {
-  segments = SegmentsIn(segments, 4, kMaxRoundSegments);
+  segments = std::clamp(segments, 4, kMaxRoundSegments);
   int rings = segments / 2;
   auto* obj = CreateEditablePolyObject();
   if (!Representable({2.0f * radius})) return Finish(obj);

@@ -71,38 +71,21 @@ Kind KindOf(ReferenceTarget* t) {
   return Kind::Other;
 }
 
-PolyObject* AsPoly(ReferenceTarget* t) {
-  auto* p = dynamic_cast<PolyObject*>(t);
-  return p && p->ClassID() == polyObjectClassID ? p : nullptr;
+// t as a T when it is exactly of class cid: a class derived from it is another class, with
+// data of its own.
+template <class T>
+T* AsExactly(ReferenceTarget* t, const Class_ID& cid) {
+  auto* p = dynamic_cast<T*>(t);
+  return p && p->ClassID() == cid ? p : nullptr;
 }
-TriObject* AsTri(ReferenceTarget* t) {
-  auto* p = dynamic_cast<TriObject*>(t);
-  return p && p->ClassID() == triObjectClassID ? p : nullptr;
-}
-SplineShape* AsSpline(ReferenceTarget* t) {
-  auto* p = dynamic_cast<SplineShape*>(t);
-  return p && p->ClassID() == splineShapeClassID ? p : nullptr;
-}
-StdMat2* AsStdMtl(ReferenceTarget* t) {
-  auto* m = dynamic_cast<StdMat2*>(t);
-  return m && m->ClassID() == kStdMtlClass ? m : nullptr;
-}
-MultiMtl* AsMultiMtl(ReferenceTarget* t) {
-  auto* m = dynamic_cast<MultiMtl*>(t);
-  return m && m->ClassID() == kMultiMtlClass ? m : nullptr;
-}
-DoubleSidedMtl* AsDoubleSided(ReferenceTarget* t) {
-  auto* m = dynamic_cast<DoubleSidedMtl*>(t);
-  return m && m->ClassID() == kDoubleSidedClass ? m : nullptr;
-}
-BitmapTex* AsBitmapTex(ReferenceTarget* t) {
-  auto* m = dynamic_cast<BitmapTex*>(t);
-  return m && m->ClassID() == kBitmapTexClass ? m : nullptr;
-}
-DummyObject* AsDummy(ReferenceTarget* t) {
-  auto* d = dynamic_cast<DummyObject*>(t);
-  return d && d->ClassID() == kDummyClass ? d : nullptr;
-}
+PolyObject* AsPoly(ReferenceTarget* t) { return AsExactly<PolyObject>(t, polyObjectClassID); }
+TriObject* AsTri(ReferenceTarget* t) { return AsExactly<TriObject>(t, triObjectClassID); }
+SplineShape* AsSpline(ReferenceTarget* t) { return AsExactly<SplineShape>(t, splineShapeClassID); }
+StdMat2* AsStdMtl(ReferenceTarget* t) { return AsExactly<StdMat2>(t, kStdMtlClass); }
+MultiMtl* AsMultiMtl(ReferenceTarget* t) { return AsExactly<MultiMtl>(t, kMultiMtlClass); }
+DoubleSidedMtl* AsDoubleSided(ReferenceTarget* t) { return AsExactly<DoubleSidedMtl>(t, kDoubleSidedClass); }
+BitmapTex* AsBitmapTex(ReferenceTarget* t) { return AsExactly<BitmapTex>(t, kBitmapTexClass); }
+DummyObject* AsDummy(ReferenceTarget* t) { return AsExactly<DummyObject>(t, kDummyClass); }
 
 // References a record lists. A bitmap texture's crop block is its own data, kept inside
 // its record: the block's class belongs to no descriptor a reader could find it by.

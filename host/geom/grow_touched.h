@@ -29,7 +29,7 @@ inline void AdviseHugePages(void* begin, size_t bytes) {
 #endif
 }
 
-// A vector sized for n elements, asking for huge pages when the storage is large: for the
+// Room in vec for n elements, asking for huge pages when the new storage is large: for the
 // scratch arrays of one pass over a big mesh, where faulting in 4 kB pages costs as much as
 // the pass.
 template <class T>
@@ -44,12 +44,11 @@ template <class T>
 void ResizeTouched(std::vector<T>& vec, size_t n) {
   constexpr size_t kTouchFrom = size_t{64} << 20;
   if (n > vec.capacity() && (n - vec.size()) * sizeof(T) >= kTouchFrom) {
-    vec.reserve(n);
+    ReserveLarge(vec, n);
     // Storage past the end holds no objects yet, so its bytes may be written freely.
     constexpr int64_t kPage = 4096;
     unsigned char* raw = reinterpret_cast<unsigned char*>(vec.data() + vec.size());
     const int64_t bytes = static_cast<int64_t>((n - vec.size()) * sizeof(T));
-    AdviseHugePages(raw, static_cast<size_t>(bytes));
     HostForBands((bytes + kPage - 1) / kPage, [&](int64_t begin, int64_t end) {
       for (int64_t page = begin; page < end; ++page) raw[page * kPage] = 0;
     }, 1024);

@@ -16,6 +16,15 @@ struct PrimCase {
   Point3 min, max;
 };
 
+// The case's primitive made, its vertex and face counts checked and its mesh closed.
+PolyObject* MakeClosed(const PrimCase& c) {
+  PolyObject* obj = c.make();
+  EXPECT_EQ(obj->mm.numv, c.verts);
+  EXPECT_EQ(obj->mm.numf, c.faces);
+  EXPECT_TRUE(obj->mm.IsClosed());
+  return obj;
+}
+
 TEST(Primitives, ClosedMeshesWithExpectedCountsAndExtents) {
   PrimCase cases[] = {
       {"box", [] { return MakeBoxObject(20, 10, 5); }, 8, 6, Point3(-5, -10, 0), Point3(5, 10, 5)},
@@ -25,11 +34,8 @@ TEST(Primitives, ClosedMeshesWithExpectedCountsAndExtents) {
   };
   for (const PrimCase& c : cases) {
     SCOPED_TRACE(c.name);
-    PolyObject* obj = c.make();
+    PolyObject* obj = MakeClosed(c);
     MNMesh& mm = obj->mm;
-    EXPECT_EQ(mm.numv, c.verts);
-    EXPECT_EQ(mm.numf, c.faces);
-    EXPECT_TRUE(mm.IsClosed());
     Box3 b = mm.getBoundingBox();
     EXPECT_NEAR((b.pmin - c.min).Length(), 0.0f, 1e-3f);
     EXPECT_NEAR((b.pmax - c.max).Length(), 0.0f, 1e-3f);
@@ -60,11 +66,8 @@ TEST(Primitives, HugeSizesKeepEveryFaceAndTheirExtent) {
   };
   for (const PrimCase& c : cases) {
     SCOPED_TRACE(c.name);
-    PolyObject* obj = c.make();
+    PolyObject* obj = MakeClosed(c);
     MNMesh& mm = obj->mm;
-    EXPECT_EQ(mm.numv, c.verts);
-    EXPECT_EQ(mm.numf, c.faces);
-    EXPECT_TRUE(mm.IsClosed());
     Box3 b = mm.getBoundingBox();
     for (int k = 0; k < 3; ++k) {
       EXPECT_LE(b.pmin[k], b.pmax[k]);
