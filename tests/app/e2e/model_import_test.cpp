@@ -76,13 +76,15 @@ std::string GlbOf(std::string gltf) {
   return Glb(gltf, std::string(reinterpret_cast<const char*>(corners), sizeof corners));
 }
 
+// A model file by name and contents, and what importing it must print.
+struct FileCase {
+  const char* name;
+  std::string bytes;
+  const char* expected;
+};
+
 TEST_F(ModelImport, RefusesFilesDeeperThanTheLimitsOrNotTrees) {
-  struct Case {
-    const char* name;
-    std::string bytes;
-    const char* expected;
-  };
-  const Case cases[] = {
+  const FileCase cases[] = {
       {"nested.gltf", NestedJson(1000000), "JSON is nested deeper than 1000 levels"},
       {"nested.glb", Glb(NestedJson(1000000)), "JSON is nested deeper than 1000 levels"},
       {"nested_just_over.gltf", NestedJson(1000), "JSON is nested deeper than 1000 levels"},
@@ -95,7 +97,7 @@ TEST_F(ModelImport, RefusesFilesDeeperThanTheLimitsOrNotTrees) {
       {"shared_child.gltf", Gltf(R"({"children":[1,2]},{"children":[3]},{"children":[3]},{"mesh":0})"),
        "node 3 is the child of more than one node"},
   };
-  for (const Case& c : cases) {
+  for (const FileCase& c : cases) {
     SCOPED_TRACE(c.name);
     Write(c.name, c.bytes);
     HostRun r = Import(c.name);
@@ -106,19 +108,14 @@ TEST_F(ModelImport, RefusesFilesDeeperThanTheLimitsOrNotTrees) {
 }
 
 TEST_F(ModelImport, DeepChainsWithinTheLimitsImport) {
-  struct Case {
-    const char* name;
-    std::string bytes;
-    const char* expected;
-  };
-  const Case cases[] = {
+  const FileCase cases[] = {
       {"chain.gltf", Chain(20000), "imported 1 at 20000.0"},
       {"deepest_chain.glb", GlbOf(Chain(100000)), "imported 1 at 100000.0"},
       {"extras_to_the_limit.gltf", DeepExtras(16), "imported 1 at 0.0"},
       {"nested_to_the_limit.gltf", Gltf(R"({"mesh":0})", R"("elsewhere":)" + std::string(999, '[') + std::string(999, ']') + ","),
        "imported 1 at 0.0"},
   };
-  for (const Case& c : cases) {
+  for (const FileCase& c : cases) {
     SCOPED_TRACE(c.name);
     Write(c.name, c.bytes);
     HostRun r = Import(c.name);
