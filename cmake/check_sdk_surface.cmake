@@ -1,7 +1,9 @@
 # Fails when plug-in code (ROOT, the sources folder) reaches past the host SDK's surface:
 # a header only the stand-in host has, or the stand-in's internal corner storage.
+# Windows calls come through <windows.h>, never through the stand-in's win/ headers.
 # Run by ctest: cmake -DROOT=<sources> -P check_sdk_surface.cmake
-set(STAND_IN_ONLY hostparallel.h hostutf8.h hostprims.h hostui.h hostimageio.h mncorners.h)
+set(STAND_IN_ONLY "host[a-z0-9_]*\\.h" "mncorners\\.h" "chunkstream\\.h" "scenefile\\.h"
+    "win/[a-z]+\\.h" "maxscript/kernel/args\\.h" "maxscript/kernel/primitives\\.h")
 file(GLOB_RECURSE files ${ROOT}/*.h ${ROOT}/*.cpp)
 set(found "")
 foreach(f ${files})

@@ -11,7 +11,7 @@
 #include "frame/ui_helpers.h"
 #include "iparamm2.h"
 #include "maxapi.h"
-#include "win/winbase.h"
+#include <windows.h>
 
 #include <cstdio>
 

@@ -18,7 +18,7 @@
 #include "mouseman.h"
 #include "simpobj.h"
 #include "triobj.h"
-#include "win/process.h"
+#include <windows.h>
 #include "worker/mesh_run.h"
 #include "worker/worker_channel.h"
 #include "worker/worker_mesh.h"

@@ -15,7 +15,7 @@
 #include "frame/status_prompt.h"
 #include "frame/ui_helpers.h"
 #include "hold.h"
-#include "iFnPub.h"
+#include "ifnpub.h"
 #include "inode.h"
 #include "iparamm2.h"
 #include "mtl.h"

@@ -18,7 +18,7 @@
 #include "resource.h"
 #include "simpmod.h"
 #include "triobj.h"
-#include "win/process.h"
+#include <windows.h>
 
 enum { ksectionbox_params };
 // Reference 0 is the object reference of a simple world-space modifier, left empty;

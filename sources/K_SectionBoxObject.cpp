@@ -18,7 +18,7 @@
 #include "mouseman.h"
 #include "resource.h"
 #include "simpobj.h"
-#include "win/process.h"
+#include <windows.h>
 
 enum { ksectionboxobj_params };
 

@@ -6,7 +6,7 @@
 // host's gizmo modes, and the mesh is shown without grooves meanwhile.
 #include <algorithm>
 
-#include "ISubObjType.h"
+#include "object.h"
 #include "cmdmode.h"
 #include "control.h"
 #include "engines/slot_grooves.h"

@@ -6,7 +6,7 @@
 
 #include "frame/class_desc.h"
 #include "frame/ui_helpers.h"
-#include "iFnPub.h"
+#include "ifnpub.h"
 #include "object.h"
 #include "script/output_path.h"
 #include "suexport/su_export.h"

@@ -17,7 +17,7 @@
 #include "maxapi.h"
 #include "splshape.h"
 #include "triobj.h"
-#include "win/process.h"
+#include <windows.h>
 #include "worker/mesh_run.h"
 #include "worker/worker_channel.h"
 #include "worker/worker_mesh.h"

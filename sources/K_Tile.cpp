@@ -15,7 +15,7 @@
 #include "frame/ui_helpers.h"
 #include "hold.h"
 #include "ioapi.h"
-#include "iFnPub.h"
+#include "ifnpub.h"
 #include "inode.h"
 #include "iparamm2.h"
 #include "polyobj.h"

@@ -240,9 +240,6 @@ def candidate_names():
     return sorted(names)
 
 
-VALUE = re.compile(r"EnumConstantDecl .* bvn_c_(\w+) '.*'\n(?:.*\n)*?.*value: Int (-?\d+)")
-
-
 def constant_values(cmd, umbrella, names, label):
     """Values of those names that compile as integer constants, through clang's AST."""
     src = BUILD / f"constants_{label}.cpp"
@@ -266,7 +263,7 @@ def constant_values(cmd, umbrella, names, label):
         names = [n for n in names if n not in bad]
     values = {}
     for block in result.stdout.split("Dumping ")[1:]:
-        m = re.match(r"bvn_sdkcheck::\(anonymous\)::bvn_c_(\w+):", block)
+        m = re.match(r"bvn_sdkcheck::(?:\S*::)?bvn_c_(\w+):", block)
         v = re.search(r"value: Int (-?\d+)", block)
         if m and v:
             values[m.group(1)] = int(v.group(1))
@@ -277,7 +274,7 @@ def compare_constants(flags):
     names = candidate_names()
     headers = list(stand_in_headers())
     umbrella = "\n".join(f'#include "{h}"' for h in headers)
-    host_cmd = ["clang++", "-std=c++20", "-fsyntax-only", "-I", str(STAND_IN),
+    host_cmd = ["clang++", "-std=c++20", "-fsyntax-only", "-w", "-I", str(STAND_IN),
                 "-I", str(ROOT / "sources")]
     ours = constant_values(host_cmd, umbrella, names, "stand_in")
     sdk_umbrella = "#include <windows.h>\n" + "\n".join(

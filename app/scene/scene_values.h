@@ -4,7 +4,7 @@
 #pragma once
 #include <string>
 
-#include "iFnPub.h"
+#include "ifnpub.h"
 #include "maxscript/maxscript.h"
 #include "ref.h"
 

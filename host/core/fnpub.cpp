@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cwctype>
 
-#include "iFnPub.h"
+#include "ifnpub.h"
 #include "maxapi.h"
 
 namespace {

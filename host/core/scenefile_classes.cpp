@@ -3,7 +3,7 @@
 // against the bytes there and indices against the counts before it uses them.
 #include <cmath>
 
-#include "beziershape.h"
+#include "shape.h"
 #include "inode.h"
 #include "mesh.h"
 #include "scenefile_internal.h"

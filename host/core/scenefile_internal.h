@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "chunkstream.h"
-#include "matrix3.h"
-#include "point3.h"
+#include "Geom/matrix3.h"
+#include "Geom/point3.h"
 
 class ReferenceTarget;
 class INode;

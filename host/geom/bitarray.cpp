@@ -1,5 +1,5 @@
 // Bit set operations.
-#include "bitarray.h"
+#include "Geom/bitarray.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,9 +1,9 @@
 // Matrix and quaternion operations of the host's math library.
-#include "matrix3.h"
+#include "Geom/matrix3.h"
 
 #include <cmath>
 
-#include "quat.h"
+#include "Geom/quat.h"
 
 Matrix3& Matrix3::IdentityMatrix() {
   m_[0] = Point3(1.0f, 0.0f, 0.0f);

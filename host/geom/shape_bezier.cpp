@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "beziershape.h"
+#include "shape.h"
 
 // ---- selections ----
 

@@ -4,9 +4,9 @@
 // current one; a matrix controller takes moves and rotations as transform packets.
 // Changes put undo records while theHold is holding and notify dependents.
 #pragma once
-#include "matrix3.h"
-#include "point3.h"
-#include "quat.h"
+#include "Geom/matrix3.h"
+#include "Geom/point3.h"
+#include "Geom/quat.h"
 #include "ref.h"
 
 #define CTRL_FLOAT_CLASS_ID 0x9003

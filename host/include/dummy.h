@@ -1,7 +1,7 @@
 // Helper objects. A group's head node holds a dummy whose box encloses the group's
 // members in the head's space.
 #pragma once
-#include "box3.h"
+#include "Geom/box3.h"
 #include "object.h"
 
 #define DUMMY_CLASS_ID Class_ID(0x876234, 0)

@@ -6,11 +6,11 @@
 #pragma once
 #include <vector>
 
-#include "box3.h"
-#include "ipoint2.h"
-#include "matrix3.h"
+#include "Geom/box3.h"
+#include "Geom/ipoint2.h"
+#include "Geom/matrix3.h"
 #include "maxtypes.h"
-#include "point3.h"
+#include "Geom/point3.h"
 
 class INode;
 class ModContext;

@@ -7,7 +7,7 @@
 
 #include "mouseman.h"
 #include "object.h"
-#include "quat.h"
+#include "Geom/quat.h"
 
 // The context of mod in the node's modifier stack, or null.
 ModContext* HostFindModContext(INode* node, Modifier* mod);

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "object.h"
-#include "quat.h"
+#include "Geom/quat.h"
 
 class Mtl;
 

@@ -5,7 +5,7 @@
 #include <cstdarg>
 #include <vector>
 
-#include "point3.h"
+#include "Geom/point3.h"
 #include "ref.h"
 
 class INode;

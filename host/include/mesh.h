@@ -3,12 +3,12 @@
 #pragma once
 #include <vector>
 
-#include "bitarray.h"
-#include "box3.h"
-#include "matrix3.h"
+#include "Geom/bitarray.h"
+#include "Geom/box3.h"
+#include "Geom/matrix3.h"
 #include "maxtypes.h"
 #include "mncommon.h"
-#include "point3.h"
+#include "Geom/point3.h"
 
 typedef Point3 UVVert;
 typedef Point3 VertColor;

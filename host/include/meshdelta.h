@@ -2,9 +2,9 @@
 // as the delta would leave it (the mesh given, or the result of the operations recorded since
 // the last Apply), so several can be chained before applying.
 #pragma once
-#include "bitarray.h"
+#include "Geom/bitarray.h"
 #include "mesh.h"
-#include "point3.h"
+#include "Geom/point3.h"
 #include "tab.h"
 
 class MeshDelta {

@@ -9,15 +9,15 @@
 #include <utility>
 #include <vector>
 
-#include "bitarray.h"
-#include "box3.h"
+#include "Geom/bitarray.h"
+#include "Geom/box3.h"
 #include "ioapi.h"
-#include "matrix3.h"
+#include "Geom/matrix3.h"
 #include "maxtypes.h"
 #include "mncommon.h"
 #include "mncorners.h"
-#include "point3.h"
-#include "ray.h"
+#include "Geom/point3.h"
+#include "Geom/point3.h"
 #include "tab.h"
 
 class Mesh;

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "gfx.h"
-#include "ipoint2.h"
-#include "matrix3.h"
+#include "Geom/ipoint2.h"
+#include "Geom/matrix3.h"
 #include "maxtypes.h"
 
 class INode;

@@ -4,7 +4,7 @@
 // material by reference, a multi-material its sub-materials; a material frees itself
 // when nothing holds it any more.
 #pragma once
-#include "color.h"
+#include "Geom/color.h"
 #include "ref.h"
 #include "strclass.h"
 

@@ -1,11 +1,12 @@
 // Objects in the host's pipeline: object states, channels, objects, modifiers and
 // their contexts, world-space modifier objects, simple objects and exporters.
 #pragma once
+#include <string>
 #include <vector>
 
-#include "box3.h"
+#include "Geom/box3.h"
 #include "iparamb2.h"
-#include "matrix3.h"
+#include "Geom/matrix3.h"
 
 class INode;
 class Mesh;
@@ -252,3 +253,25 @@ class SceneExport {
 #define IMPEXP_FAIL 0
 #define IMPEXP_SUCCESS 1
 #define IMPEXP_CANCEL 2
+
+class ISubObjType {
+ public:
+  virtual ~ISubObjType() = default;
+  virtual const MCHAR* GetName() = 0;
+};
+
+// A level with a fixed name and an icon number (the headless host shows no icons).
+class GenSubObjType : public ISubObjType {
+ public:
+  GenSubObjType(const MCHAR* name, const MCHAR* imageFile, int imageIndex)
+      : name_(name ? name : L""), image_(imageFile ? imageFile : L""), index_(imageIndex) {}
+  GenSubObjType(int nameID, const MCHAR* imageFile, int imageIndex) : GenSubObjType(L"", imageFile, imageIndex) {}
+  const MCHAR* GetName() override { return name_.c_str(); }
+  void SetName(const MCHAR* name) { name_ = name ? name : L""; }
+  int GetImageIndex() const { return index_; }
+
+ private:
+  std::wstring name_;
+  std::wstring image_;
+  int index_;
+};

@@ -7,10 +7,10 @@
 // valid until its next change. Only the member functions change them.
 #pragma once
 #include <vector>
-#include "box3.h"
-#include "matrix3.h"
+#include "Geom/box3.h"
+#include "Geom/matrix3.h"
 #include "maxtypes.h"
-#include "point3.h"
+#include "Geom/point3.h"
 #include "tab.h"
 
 class Mesh;

@@ -3,7 +3,7 @@
 // holes inside them clockwise (seen from +z). Capping and extrusion read it.
 #pragma once
 #include <vector>
-#include "bitarray.h"
+#include "Geom/bitarray.h"
 
 class ShapeHierarchy {
  public:

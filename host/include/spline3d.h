@@ -16,9 +16,9 @@
 // value (or do nothing) instead of reading or writing past the knot list.
 #pragma once
 #include <vector>
-#include "box3.h"
-#include "matrix3.h"
-#include "point3.h"
+#include "Geom/box3.h"
+#include "Geom/matrix3.h"
+#include "Geom/point3.h"
 #include "win/wintypes.h"
 
 // Knot types.

@@ -1,6 +1,6 @@
 // The editable spline object: a BezierShape in the pipeline.
 #pragma once
-#include "beziershape.h"
+#include "shape.h"
 #include "object.h"
 
 class SplineShape : public ShapeObject {

@@ -1,7 +1,7 @@
 // The rectangular array with fractional counts on a poly mesh.
 #pragma once
-#include "box3.h"
-#include "matrix3.h"
+#include "Geom/box3.h"
+#include "Geom/matrix3.h"
 #include "engines/status.h"
 #include "mnmesh.h"
 

@@ -4,7 +4,7 @@
 #pragma once
 #include <vector>
 
-#include "beziershape.h"
+#include "shape.h"
 #include "polyshp.h"
 
 namespace bvn {

@@ -2,8 +2,8 @@
 // brought back through the inverse context matrix, then turned by the context's
 // rotation alone (translation and scale removed).
 #pragma once
-#include "box3.h"
-#include "matrix3.h"
+#include "Geom/box3.h"
+#include "Geom/matrix3.h"
 
 namespace bvn {
 

@@ -3,7 +3,7 @@
 // dash-dot mode). The pattern is stretched so that a whole number of repeats
 // fits each spline; on an open spline the last dash ends on the last knot.
 #pragma once
-#include "beziershape.h"
+#include "shape.h"
 #include "engines/status.h"
 
 namespace bvn {

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "matrix3.h"
-#include "point3.h"
+#include "Geom/matrix3.h"
+#include "Geom/point3.h"
 
 namespace bvn {
 

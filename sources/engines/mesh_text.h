@@ -19,8 +19,8 @@
 #include <string_view>
 #include <vector>
 
-#include "beziershape.h"
-#include "matrix3.h"
+#include "shape.h"
+#include "Geom/matrix3.h"
 #include "mesh.h"
 
 namespace bvn {

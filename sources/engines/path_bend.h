@@ -3,8 +3,8 @@
 // is first cut into segments (uniformly along x, or where the curve bends) so that it
 // follows the curve smoothly.
 #pragma once
-#include "box3.h"
-#include "matrix3.h"
+#include "Geom/box3.h"
+#include "Geom/matrix3.h"
 #include "mnmesh.h"
 #include "spline3d.h"
 #include "engines/status.h"

@@ -5,7 +5,7 @@
 // without columns the runs are mitred so that neighbouring rails meet on the corner's
 // bisector plane.
 #pragma once
-#include "beziershape.h"
+#include "shape.h"
 #include "mnmesh.h"
 #include "engines/status.h"
 

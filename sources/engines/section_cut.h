@@ -5,9 +5,9 @@
 // length/2, z from 0 to height (the frame's origin is the centre of the base). Meshes
 // arrive in world space, as a world-space modifier sees them.
 #pragma once
-#include "box3.h"
+#include "Geom/box3.h"
 #include "engines/status.h"
-#include "matrix3.h"
+#include "Geom/matrix3.h"
 #include "mesh.h"
 
 namespace bvn {

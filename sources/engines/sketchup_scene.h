@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "box3.h"
-#include "matrix3.h"
+#include "Geom/box3.h"
+#include "Geom/matrix3.h"
 #include "maxtypes.h"
 #include "spline3d.h"
 

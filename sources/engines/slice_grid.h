@@ -1,7 +1,7 @@
 // A regular grid of cuts through a poly mesh, with clean-up of what the cuts leave.
 #pragma once
-#include "box3.h"
-#include "matrix3.h"
+#include "Geom/box3.h"
+#include "Geom/matrix3.h"
 #include "engines/status.h"
 #include "mnmesh.h"
 

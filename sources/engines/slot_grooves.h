@@ -2,10 +2,10 @@
 // oriented by a gizmo, and (in slot mode) the cut lines turned into V, U, rectangular or
 // bucket grooves. The new groove faces come out selected.
 #pragma once
-#include "bitarray.h"
-#include "box3.h"
+#include "Geom/bitarray.h"
+#include "Geom/box3.h"
 #include "engines/status.h"
-#include "matrix3.h"
+#include "Geom/matrix3.h"
 #include "mnmesh.h"
 
 namespace bvn {

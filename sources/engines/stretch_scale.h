@@ -2,9 +2,9 @@
 // distance to the box side nearer to it (stretch), or the whole object is mapped linearly
 // onto the new box (scale). Texture coordinates can follow the surface as vertices slide.
 #pragma once
-#include "box3.h"
+#include "Geom/box3.h"
 #include "engines/status.h"
-#include "matrix3.h"
+#include "Geom/matrix3.h"
 #include "mnmesh.h"
 
 namespace bvn {

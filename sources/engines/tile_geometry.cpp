@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "matrix3.h"
+#include "Geom/matrix3.h"
 
 namespace bvn {
 

@@ -5,9 +5,9 @@
 #pragma once
 #include <vector>
 
-#include "bitarray.h"
+#include "Geom/bitarray.h"
 #include "mnmesh.h"
-#include "point3.h"
+#include "Geom/point3.h"
 #include "spline3d.h"
 
 namespace bvn {

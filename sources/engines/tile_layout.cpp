@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "engines/tile_geometry.h"
-#include "matrix3.h"
+#include "Geom/matrix3.h"
 
 namespace bvn {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "inode.h"
-#include "matrix3.h"
+#include "Geom/matrix3.h"
 
 class Value;
 class SplineShape;

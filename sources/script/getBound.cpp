@@ -6,7 +6,7 @@
 #include "maxscript/maxscript.h"
 #include "script/geometry_primitives.h"
 #include "triobj.h"
-#include "win/process.h"
+#include <windows.h>
 #include "worker/run_worker.h"
 #include "worker/worker_channel.h"
 #include "worker/worker_mesh.h"

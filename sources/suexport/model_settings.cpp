@@ -6,7 +6,7 @@
 #include "suexport/su_export.h"
 #include "units.h"
 #include "util/text_utils.h"
-#include "win/winbase.h"
+#include <windows.h>
 
 std::string ToUtf8(const MCHAR* text) {
   if (!text) return std::string();

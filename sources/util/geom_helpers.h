@@ -8,11 +8,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "beziershape.h"
-#include "bitarray.h"
+#include "shape.h"
+#include "Geom/bitarray.h"
 #include "inode.h"
 #include "mnmesh.h"
-#include "point3.h"
+#include "Geom/point3.h"
 #include "polyobj.h"
 #include "splshape.h"
 

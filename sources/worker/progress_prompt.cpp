@@ -8,7 +8,7 @@
 #include <string>
 
 #include "util/geom_helpers.h"
-#include "win/process.h"
+#include <windows.h>
 
 namespace {
 

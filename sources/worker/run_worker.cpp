@@ -8,7 +8,7 @@
 #include "maxapi.h"
 #include "resource.h"
 #include "util/text_utils.h"
-#include "win/process.h"
+#include <windows.h>
 #include "worker/progress_prompt.h"
 #include "worker/worker_channel.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "win/filemap.h"
+#include <windows.h>
 #include "worker/section_layout.h"
 
 enum WorkerKind { kWorkerTerrain = 0, kWorkerMountain = 1, kWorkerBounding = 2 };

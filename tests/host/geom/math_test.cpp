@@ -3,13 +3,13 @@
 
 #include <cmath>
 
-#include "bitarray.h"
-#include "box3.h"
+#include "Geom/bitarray.h"
+#include "Geom/box3.h"
 #include "containers/Array.h"
-#include "matrix3.h"
-#include "point2.h"
-#include "point3.h"
-#include "quat.h"
+#include "Geom/matrix3.h"
+#include "Geom/point2.h"
+#include "Geom/point3.h"
+#include "Geom/quat.h"
 #include "tab.h"
 
 namespace {

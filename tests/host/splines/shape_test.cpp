@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <cmath>
 
-#include "beziershape.h"
+#include "shape.h"
 #include "polyshp.h"
 #include "shphier.h"
 

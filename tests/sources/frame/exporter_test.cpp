@@ -4,7 +4,7 @@
 
 #include "frame/module.h"
 #include "hostui.h"
-#include "iFnPub.h"
+#include "ifnpub.h"
 #include "maxapi.h"
 #include "object.h"
 

@@ -2,7 +2,7 @@
 // that follow modes and picks, pick-button captions, right-click "Clear", the buttons
 // that ask for work, and parameters set from scripts while the rollout is closed.
 #include "class_test_support.h"
-#include "iFnPub.h"
+#include "ifnpub.h"
 #include "modstack.h"
 
 namespace {

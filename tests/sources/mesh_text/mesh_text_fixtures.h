@@ -2,7 +2,7 @@
 #pragma once
 #include <cmath>
 
-#include "beziershape.h"
+#include "shape.h"
 #include "mesh.h"
 
 namespace fixtures {

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "ISubObjType.h"
+#include "object.h"
 #include "cmdmode.h"
 #include "control.h"
 #include "frame/module.h"

@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "bitarray.h"
+#include "Geom/bitarray.h"
 #include "mesh.h"
 
 #include "engines/sketchup_scene.h"

@@ -11,7 +11,7 @@
 
 #include "../frame/class_test_support.h"
 #include "dummy.h"
-#include "iFnPub.h"
+#include "ifnpub.h"
 #include "impexp.h"
 #include "mouseman.h"
 #include "mtl.h"

@@ -5,7 +5,7 @@
 
 #include "../frame/class_test_support.h"
 #include "chunkstream.h"
-#include "iFnPub.h"
+#include "ifnpub.h"
 #include "tile_fixtures.h"
 #include "triobj.h"
 #include "win/winres.h"

@@ -1,6 +1,6 @@
 // Arrays of values and bit arrays.
 #pragma once
-#include "bitarray.h"
+#include "Geom/bitarray.h"
 #include "maxscript/kernel/value.h"
 
 // A growable array of values. data and size are public as plug-in code reads

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 #include "maxtypes.h"
-#include "matrix3.h"
-#include "point2.h"
-#include "point3.h"
+#include "Geom/matrix3.h"
+#include "Geom/point2.h"
+#include "Geom/point3.h"
 
 class Value;
 class Name;

@@ -89,3 +89,12 @@ inline Point3 Normalize(const Point3& p) { Point3 r = p; return r.Normalize(); }
 inline Point3 FNormalize(const Point3& p) { return Normalize(p); }
 inline float DotProd(const Point3& a, const Point3& b) { return a.DotProd(b); }
 inline Point3 CrossProd(const Point3& a, const Point3& b) { return a.CrossProd(b); }
+
+// A ray: origin and direction.
+class Ray {
+ public:
+  Point3 p;    // origin
+  Point3 dir;  // direction, not necessarily unit length
+  Ray() = default;
+  Ray(const Point3& origin, const Point3& direction) : p(origin), dir(direction) {}
+};

@@ -6,9 +6,9 @@
 #pragma once
 #include <memory>
 #include <vector>
-#include "bitarray.h"
-#include "box3.h"
-#include "matrix3.h"
+#include "Geom/bitarray.h"
+#include "Geom/box3.h"
+#include "Geom/matrix3.h"
 #include "maxtypes.h"
 #include "polyshp.h"
 #include "shphier.h"

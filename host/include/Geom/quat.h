@@ -1,7 +1,7 @@
 // Unit quaternions, angle-axis rotations and scale values.
 #pragma once
 #include <cmath>
-#include "point3.h"
+#include "Geom/point3.h"
 
 class Matrix3;
 

@@ -1,7 +1,7 @@
 // Four-component float vector (colours with alpha, homogeneous points).
 #pragma once
 #include <cmath>
-#include "point3.h"
+#include "Geom/point3.h"
 
 class Point4 {
  public:

@@ -2,8 +2,8 @@
 #pragma once
 #include <algorithm>
 
-#include "matrix3.h"
-#include "point3.h"
+#include "Geom/matrix3.h"
+#include "Geom/point3.h"
 
 class Box3 {
  public:

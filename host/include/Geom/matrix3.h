@@ -1,9 +1,9 @@
 // Affine 3D transform: three axis rows and a translation row. Points are row vectors (p * M):
 // a matrix built from rows (a, b, c, o) maps (x, y, z) to x*a + y*b + z*c + o.
 #pragma once
-#include "point3.h"
-#include "point4.h"
-#include "quat.h"
+#include "Geom/point3.h"
+#include "Geom/point4.h"
+#include "Geom/quat.h"
 
 class Matrix3 {
  public:

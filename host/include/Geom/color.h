@@ -1,6 +1,6 @@
 // Colours of materials and lights: red, green and blue as floats, 1 = full.
 #pragma once
-#include "point3.h"
+#include "Geom/point3.h"
 
 class Color {
  public:
