@@ -267,7 +267,7 @@ BOOL KScale::AssignController(Animatable* control, int subAnim) {
     pointsMaster->SetNumSubControllers(kScaleCorners, TRUE);
     for (int n = 0; n < kScaleCorners; ++n) pointsMaster->SetSubController(n, cornerControl[n]);
   }
-  NotifyDependents(FOREVER, 0, REFMSG_SUBANIM_STRUCTURE_CHANGED);
+  NotifyDependents(FOREVER, 0, REFMSG_CONTROLREF_CHANGE);
   NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
   return TRUE;
 }

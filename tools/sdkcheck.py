@@ -270,8 +270,14 @@ def constant_values(cmd, umbrella, names, label):
     return values
 
 
+# Constants that name the SDK's release: the module is built for the 2024 host, whatever
+# release the headers at hand come from.
+VERSION_DEPENDENT = {"MAX_RELEASE", "MAX_API_NUM", "MAX_SDK_REV", "VERSION_3DSMAX",
+                     "MAX_PRODUCT_YEAR_NUMBER", "MAX_RELEASE_EXTERNAL"}
+
+
 def compare_constants(flags):
-    names = candidate_names()
+    names = [n for n in candidate_names() if n not in VERSION_DEPENDENT]
     headers = list(stand_in_headers())
     umbrella = "\n".join(f'#include "{h}"' for h in headers)
     host_cmd = ["clang++", "-std=c++20", "-fsyntax-only", "-w", "-I", str(STAND_IN),

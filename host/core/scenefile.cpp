@@ -1,6 +1,7 @@
 // Scene files: writing the scene as a table of records (one per node, object, modifier,
 // parameter block and material, shared ones once) and reading such a table back into a new
 // scene that replaces the current one only when all of it could be built.
+#include "ilayer.h"
 #include "scenefile.h"
 
 #include <zlib.h>
@@ -12,6 +13,7 @@
 #include "control.h"
 #include "dummy.h"
 #include "hold.h"
+#include "ilayer.h"
 #include "inode.h"
 #include "iparamb2.h"
 #include "maxapi.h"
@@ -415,6 +417,31 @@ class SceneReader {
     return false;
   }
 
+  // Version 1 files hold this host's earlier values where they differed from the SDK's.
+  SClass_ID CurrentSuperClass(uint32_t stored) const {
+    if (fileVersion_ != 1) return stored;
+    if (stored == 0x900) return REF_TARGET_CLASS_ID;
+    if (stored == 0x1080) return LAYER_CLASS_ID;
+    return stored;
+  }
+
+  static DWORD MoveBit(DWORD flags, DWORD from, DWORD to) {
+    return (flags & from) ? ((flags & ~from) | to) : flags;
+  }
+
+  static void TranslateVersion1Flags(MNMesh& mm) {
+    for (int e = 0; e < mm.nume; ++e) {
+      DWORD fl = mm.e[e].ExportFlags();
+      fl = MoveBit(MoveBit(fl, 0x10000, MN_EDGE_NOCROSS), 0x20000, MN_EDGE_MAP_SEAM);
+      mm.e[e].ImportFlags(fl);
+    }
+    mm.ImportFlags(MoveBit(mm.ExportFlags(), 8, MN_MESH_VERTS_ORDERED));
+  }
+
+  static void TranslateVersion1Flags(Mesh& mesh) {
+    for (int f = 0; f < mesh.numFaces; ++f) mesh.faces[f].flags = MoveBit(mesh.faces[f].flags, 0x20, FACE_HIDDEN);
+  }
+
   bool CheckPreamble(const uint8_t* data, size_t size, std::string& error) {
     if (size < kPreambleSize || std::memcmp(data, kSignature, 8) != 0)
       return Fail(error, size < 8 ? "not a scene file (too short)" : "not a scene file");
@@ -423,6 +450,7 @@ class SceneReader {
     std::memcpy(&version, data + 8, 4);
     std::memcpy(&crc, data + 12, 4);
     std::memcpy(&length, data + 16, 8);
+    fileVersion_ = version;
     if (version == 0 || version > kSceneFileVersion)
       return Fail(error, "the scene file has format version " + std::to_string(version) +
                              "; this host reads versions up to " + std::to_string(kSceneFileVersion));
@@ -505,7 +533,7 @@ class SceneReader {
         case kRecordClass: {
           uint32_t s = 0, a = 0, b = 0;
           ok = !haveClass && f.ReadChunk(&in) && f.Get(s) && f.Get(a) && f.Get(b);
-          rec.sclass = s;
+          rec.sclass = CurrentSuperClass(s);
           rec.cid = Class_ID(a, b);
           haveClass = true;
           break;
@@ -529,7 +557,7 @@ class SceneReader {
           ok = !rec.hasBlock && f.ReadChunk(&in) && f.Get(bid) && f.Get(s) && f.Get(a) && f.Get(b);
           rec.hasBlock = true;
           rec.blockId = bid;
-          rec.ownerS = s;
+          rec.ownerS = CurrentSuperClass(s);
           rec.ownerC = Class_ID(a, b);
           break;
         }
@@ -857,8 +885,16 @@ class SceneReader {
         }
         return true;
       }
-      if (PolyObject* poly = AsPoly(t)) return poly->mm.Load(&in) == IO_OK;
-      if (TriObject* tri = AsTri(t)) return LoadMeshData(tri->mesh, &in) == IO_OK;
+      if (PolyObject* poly = AsPoly(t)) {
+        if (poly->mm.Load(&in) != IO_OK) return false;
+        if (fileVersion_ == 1) TranslateVersion1Flags(poly->mm);
+        return true;
+      }
+      if (TriObject* tri = AsTri(t)) {
+        if (LoadMeshData(tri->mesh, &in) != IO_OK) return false;
+        if (fileVersion_ == 1) TranslateVersion1Flags(tri->mesh);
+        return true;
+      }
       if (SplineShape* spline = AsSpline(t)) return LoadShapeData(spline->shape, &in) == IO_OK;
       if (StdMat2* mtl = AsStdMtl(t)) return LoadMaterial(mtl, in);
       if (DoubleSidedMtl* two = AsDoubleSided(t)) return LoadDoubleSided(two, in);
@@ -1030,6 +1066,7 @@ class SceneReader {
   std::vector<int> parents_;
   std::vector<int> levels_;  // depth of each node in the tree
   bool tooDeep_ = false;
+  uint32_t fileVersion_ = kSceneFileVersion;
   Settings settings_;
   LoadAnchor anchor_;
   bool committed_ = false;

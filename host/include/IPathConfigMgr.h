@@ -5,8 +5,8 @@
 #include "maxtypes.h"
 
 // Folder kinds of GetDir / SetDir.
-#define APP_EXPORT_DIR 4
-#define APP_IMAGE_DIR 9
+#define APP_EXPORT_DIR 3
+#define APP_IMAGE_DIR 7
 
 class IPathConfigMgr {
  public:

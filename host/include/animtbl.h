@@ -10,15 +10,15 @@ class Interface;
 typedef Interface IObjParam;
 
 // Animatable flags the library uses.
-#define A_MOD_BEING_EDITED (1 << 2)
-#define A_MOD_DISABLED (1 << 3)
-#define A_OBJ_BEING_EDITED (1 << 6)
-#define A_LOCK_TARGET (1 << 10)
-#define A_IS_DELETED (1 << 13)
-#define A_PLUGIN1 (1 << 20)
-#define A_PLUGIN2 (1 << 21)
-#define A_PLUGIN3 (1 << 22)
-#define A_PLUGIN4 (1 << 23)
+#define A_MOD_BEING_EDITED 64
+#define A_MOD_DISABLED 32
+#define A_OBJ_BEING_EDITED 128
+#define A_LOCK_TARGET 0x8000000
+#define A_IS_DELETED 0x4000
+#define A_PLUGIN1 0x400000
+#define A_PLUGIN2 0x800000
+#define A_PLUGIN3 0x1000000
+#define A_PLUGIN4 0x2000000
 
 class Animatable {
  public:

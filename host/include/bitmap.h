@@ -18,12 +18,12 @@ typedef int BMMRES;
 #define BMMRES_SUCCESS 0
 #define BMMRES_ERRORTAKENCARE 1
 #define BMMRES_FILENOTFOUND 2
-#define BMMRES_IOERROR 4
-#define BMMRES_INVALIDFORMAT 5
-#define BMMRES_BADFILEHEADER 6
-#define BMMRES_NODRIVER 9
+#define BMMRES_IOERROR 5
+#define BMMRES_INVALIDFORMAT 6
+#define BMMRES_BADFILEHEADER 13
+#define BMMRES_NODRIVER 4
 #define BMMRES_NOSUCHFRAME 11
-#define BMMRES_MEMORYERROR 12
+#define BMMRES_MEMORYERROR 3
 #define BMMRES_BADARGUMENT 18
 
 // Storage type codes; the bits a code stands for decide the depth of written files.

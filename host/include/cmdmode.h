@@ -9,10 +9,10 @@ class Interface;
 typedef Interface IObjParam;
 class Modifier;
 
-#define SELECT_COMMAND 0x0001
+#define SELECT_COMMAND 0x7
 #define MOVE_COMMAND 0x0002
 #define ROTATE_COMMAND 0x0003
-#define USCALE_COMMAND 0x0004
+#define USCALE_COMMAND 0x5
 #define NUSCALE_COMMAND 0x0005
 #define SQUASH_COMMAND 0x0006
 

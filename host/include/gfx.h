@@ -41,7 +41,7 @@ void MakeHitRegion(HitRegion& hr, int type, int crossing, int epsi, IPoint2* p);
 Point3 GetUIColor(int which);
 
 enum ColorType { LINE_COLOR = 0, FILL_COLOR, TEXT_COLOR, SELECT_COLOR };
-enum MarkerType { POINT_MRKR = 0, HOLLOW_BOX_MRKR, PLUS_SIGN_MRKR, X_MRKR, BIG_BOX_MRKR };
+enum MarkerType { POINT_MRKR = 0, HOLLOW_BOX_MRKR, PLUS_SIGN_MRKR, ASTERISK_MRKR, X_MRKR, BIG_BOX_MRKR };
 
 class GraphicsWindow {
  public:

@@ -21,7 +21,7 @@ typedef int FPStatus;
 #define FP_STATIC_METHODS 0x0008
 
 // Tag opening the properties section of a descriptor list.
-enum FPTags { properties = -2000000, enums, f_end_unused };
+enum FPTags { properties = -1073740799, enums, f_end_unused };
 
 // A value passed to or returned from a published function.
 struct FPValue {

@@ -5,7 +5,7 @@
 #include "strclass.h"
 
 #define NODE_LAYER_REF 6
-#define LAYER_CLASS_ID 0x00001080
+#define LAYER_CLASS_ID 0x10F0
 
 class ILayer : public ReferenceTarget {
  public:

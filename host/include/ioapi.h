@@ -19,7 +19,7 @@ enum IOResult {
   IO_ERROR = 2,  // the data is not what was asked for (short, malformed or out of place)
 };
 
-enum ChunkType { UNKNOWN_CHUNK = 0, DATA_CHUNK = 1, CONTAINER_CHUNK = 2 };
+enum ChunkType { UNKNOWN_CHUNK = 0, DATA_CHUNK = 2, CONTAINER_CHUNK = 1 };
 
 class ISave {
  public:

@@ -44,51 +44,51 @@ enum : unsigned int {
   TYPE_REFTARG = 18,
   TYPE_INDEX = 19,
   TYPE_MATRIX3 = 20,
-  TYPE_VOID = 27,
-  TYPE_INTERVAL = 28,
-  TYPE_ENUM = 34,
-  TYPE_TSTR = 40,
-  TYPE_FPVALUE = 42,
-  TYPE_VALUE = 43,
+  TYPE_VOID = 46,
+  TYPE_INTERVAL = 47,
+  TYPE_ENUM = 45,
+  TYPE_TSTR = 57,
+  TYPE_FPVALUE = 63,
+  TYPE_VALUE = 64,
 };
 
 // Control types for p_ui.
 enum ControlType2 {
-  TYPE_SPINNER = 1,
-  TYPE_RADIO,
-  TYPE_SINGLECHEKBOX,
+  TYPE_SPINNER = 0,
+  TYPE_RADIO = 1,
+  TYPE_SINGLECHEKBOX = 2,
   TYPE_MULTILIST,
-  TYPE_PICKNODEBUTTON,
-  TYPE_BITMAPBUTTON,
-  TYPE_CHECKBUTTON,
-  TYPE_COLORSWATCH,
+  TYPE_PICKNODEBUTTON = 7,
+  TYPE_BITMAPBUTTON = 10,
+  TYPE_CHECKBUTTON = 6,
+  TYPE_COLORSWATCH = 4,
 };
 
 // Tags of the descriptor argument list (values far from any parameter id).
 enum ParamTags {
-  p_end = -1000000,
-  p_default,
-  p_range,
-  p_ui,
-  p_prompt,
-  p_sclassID,
-  p_classID,
-  p_accessor,
-  p_validator,
-  p_tooltip,
-  p_ms_default,
-  p_dim,
-  p_enable_ctrls,  // count, then the ids of the parameters whose controls follow this check box
+  p_end = -1073740800,
+  p_default = -1073741824,
+  p_range = -1073741822,
+  p_ui = -1073741821,
+  p_prompt = -1073741809,
+  p_sclassID = -1073741812,
+  p_classID = -1073741813,
+  p_accessor = -1073741819,
+  p_validator = -1073741820,
+  p_tooltip = -1073741802,
+  p_ms_default = -1073741823,
+  p_dim = -1073741814,
+  p_enable_ctrls = -1073741810,  // count, then the ids of the parameters whose controls follow this check box
 };
 
 // Block flags.
-#define P_AUTO_CONSTRUCT 0x0001
-#define P_AUTO_UI 0x0002
-#define P_USE_PARAMS 0x0004
-#define P_HASCATEGORY 0x0008
-#define P_CLASS_PARAMS 0x0010
-#define P_VERSION 0x0020
-#define P_MULTIMAP 0x0040
+#define P_AUTO_CONSTRUCT 0x2
+#define P_AUTO_UI 0x4
+#define P_USE_PARAMS 0x8
+#define P_HASCATEGORY 0x80
+#define P_CLASS_PARAMS 0x1
+#define P_VERSION 0x200
+#define P_MULTIMAP 0x20
 
 // Parameter flags.
 #define P_ANIMATABLE 0x00000001

@@ -61,9 +61,9 @@ Interface* GetCOREInterface();
 // Core interfaces registered under their identifiers (static function-publishing interfaces too).
 FPInterface* GetCOREInterface(Interface_ID id);
 
-#define REDRAW_NORMAL 0
-#define REDRAW_INTERACTIVE 1
-#define REDRAW_END 2
+#define REDRAW_NORMAL 8
+#define REDRAW_INTERACTIVE 2
+#define REDRAW_END 4
 
 // The headless host's implementation, with what it showed recorded for tests.
 class HostInterface : public Interface {

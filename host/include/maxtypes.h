@@ -59,7 +59,7 @@ class Interface_ID {
 #define BASENODE_CLASS_ID 0x00000001
 #define MATERIAL_CLASS_ID 0x00000c00
 #define TEXMAP_CLASS_ID 0x00000c10
-#define REF_TARGET_CLASS_ID 0x00000900
+#define REF_TARGET_CLASS_ID 0x200
 #define PARAMETER_BLOCK2_CLASS_ID 0x00000082
 
 // Object class identities of the standard geometry objects.

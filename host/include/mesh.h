@@ -6,33 +6,23 @@
 #include "Geom/bitarray.h"
 #include "Geom/box3.h"
 #include "Geom/matrix3.h"
+#include "channels.h"
 #include "maxtypes.h"
 #include "mncommon.h"
 #include "Geom/point3.h"
 
 typedef Point3 UVVert;
 typedef Point3 VertColor;
-typedef ULONG ChannelMask;
 
 // Edge visibility bits of a face: edge k runs from v[k] to v[(k+1) % 3].
 #define EDGE_A (1 << 0)
 #define EDGE_B (1 << 1)
 #define EDGE_C (1 << 2)
 #define EDGE_ALL (EDGE_A | EDGE_B | EDGE_C)
-#define FACE_HIDDEN (1 << 5)
+#define FACE_HIDDEN 8
 #define FACE_MATID_SHIFT 16
 #define FACE_MATID_MASK 0xFFFF
 
-// Mesh channels of DeepCopy and friends.
-#define TOPO_CHANNEL (1 << 0)
-#define GEOM_CHANNEL (1 << 1)
-#define TEXMAP_CHANNEL (1 << 2)
-#define MTL_CHANNEL (1 << 3)
-#define SELECT_CHANNEL (1 << 4)
-#define SUBSEL_TYPE_CHANNEL (1 << 5)
-#define DISP_ATTRIB_CHANNEL (1 << 6)
-#define VERTCOLOR_CHANNEL (1 << 7)
-#define ALL_CHANNELS 0xFFFFFFFF
 
 // Selection levels.
 #define MESH_OBJECT (1 << 0)

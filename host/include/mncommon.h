@@ -17,8 +17,8 @@
 
 #define MN_VERT_DONE (1 << 8)
 #define MN_EDGE_INVIS (1 << 8)      // the edge was hidden in the triangle mesh it came from
-#define MN_EDGE_NOCROSS (1 << 16)
-#define MN_EDGE_MAP_SEAM (1 << 17)
+#define MN_EDGE_NOCROSS 0x200
+#define MN_EDGE_MAP_SEAM 0x400
 #define MN_FACE_OPEN_REGION (1 << 8)
 #define MN_FACE_CHECKED (1 << 9)
 
@@ -26,7 +26,7 @@
 #define MN_MESH_NONTRI (1 << 0)
 #define MN_MESH_FILLED_IN (1 << 1)  // edges are built and consistent with the faces
 #define MN_MESH_RATSNEST (1 << 2)
-#define MN_MESH_VERTS_ORDERED (1 << 3)
+#define MN_MESH_VERTS_ORDERED 16
 #define MN_MESH_HAS_VOLUME (1 << 7)
 
 // Number of hidden map channels, reached as channels -1 and -2.

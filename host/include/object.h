@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Geom/box3.h"
+#include "channels.h"
 #include "iparamb2.h"
 #include "Geom/matrix3.h"
 
@@ -18,36 +19,6 @@ class Quat;
 class XFormModes;
 class ExpInterface;
 
-// Channels of an object.
-#define TOPO_CHANNEL (1 << 0)
-#define GEOM_CHANNEL (1 << 1)
-#define TEXMAP_CHANNEL (1 << 2)
-#define MTL_CHANNEL (1 << 3)
-#define SELECT_CHANNEL (1 << 4)
-#define SUBSEL_TYPE_CHANNEL (1 << 5)
-#define DISP_ATTRIB_CHANNEL (1 << 6)
-#define VERTCOLOR_CHANNEL (1 << 7)
-#define GFX_DATA_CHANNEL (1 << 8)
-#define DISP_APPROX_CHANNEL (1 << 9)
-#define EXTENSION_CHANNEL (1 << 13)
-#define TM_CHANNEL (1 << 14)
-#define OBJ_CHANNELS (TOPO_CHANNEL | GEOM_CHANNEL | SELECT_CHANNEL | TEXMAP_CHANNEL | MTL_CHANNEL | \
-                      SUBSEL_TYPE_CHANNEL | DISP_ATTRIB_CHANNEL | VERTCOLOR_CHANNEL | GFX_DATA_CHANNEL | \
-                      DISP_APPROX_CHANNEL | EXTENSION_CHANNEL)
-#define ALL_CHANNELS 0xFFFFFFFF
-typedef ULONG ChannelMask;
-// Channel numbers (bit positions of the masks above).
-#define TOPO_CHAN_NUM 0
-#define GEOM_CHAN_NUM 1
-#define TEXMAP_CHAN_NUM 2
-#define MTL_CHAN_NUM 3
-#define SELECT_CHAN_NUM 4
-#define SUBSEL_TYPE_CHAN_NUM 5
-#define DISP_ATTRIB_CHAN_NUM 6
-#define VERT_COLOR_CHAN_NUM 7
-// Channel numbers, as UpdateValidity and ChannelValidity take them.
-#define TOPO_CHAN_NUM 0
-#define GEOM_CHAN_NUM 1
 
 class Object;
 class CreateMouseCallBack;

@@ -18,9 +18,9 @@ class MeshCapInfo;
 class ShapeHierarchy;
 
 // Point flags.
-#define POLYPT_KNOT (1 << 0)          // the point is a knot of the source spline
-#define POLYPT_INTERPOLATED (1 << 1)  // the point lies between two knots
-#define POLYPT_SMOOTH (1 << 2)        // the point lies on a curved stretch
+#define POLYPT_KNOT 0x100          // the point is a knot of the source spline
+#define POLYPT_INTERPOLATED 0x200  // the point lies between two knots
+#define POLYPT_SMOOTH 0x400        // the point lies on a curved stretch
 
 // Line flags.
 #define POLYLINE_CLOSED (1 << 0)

@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
-// The format version this host writes; files of a later version are refused.
-constexpr uint32_t kSceneFileVersion = 1;
+// The format version this host writes; files of a later version are refused. Version 2
+// stores the host SDK's own values of super class ids and mesh flags; version 1 files,
+// written with this host's earlier values, are read through a translation of them.
+constexpr uint32_t kSceneFileVersion = 2;
 // What a scene file name ends with; a name without an extension gets it.
 #define HOST_SCENE_EXTENSION ".bvnscene"
 // Larger files are refused before they are read.

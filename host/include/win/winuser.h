@@ -12,9 +12,9 @@
 #define WM_RBUTTONUP 0x0205
 
 #define BN_CLICKED 0
-#define BN_RIGHTCLICK 0x0800  // custom buttons with right-click notification
-#define BN_BUTTONDOWN 0x0400
-#define BN_BUTTONUP 0x0401
+#define BN_RIGHTCLICK 0x1FF7  // custom buttons with right-click notification
+#define BN_BUTTONDOWN 0x1FED
+#define BN_BUTTONUP 0x1FEE
 
 #define BM_GETCHECK 0x00F0
 #define BM_SETCHECK 0x00F1
@@ -41,7 +41,7 @@
 #define TPM_NONOTIFY 0x0080
 
 #define GWLP_USERDATA (-21)
-#define DWLP_USER 8
+#define DWLP_USER 16
 #define SW_HIDE 0
 #define SW_SHOW 5
 

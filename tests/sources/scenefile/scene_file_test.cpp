@@ -397,8 +397,6 @@ TEST_F(SceneFile, ChainsDeeperThanAnySceneAreRefused) {
   }
 }
 
-// --- damaged files ---
-
 void SetChecksum(std::vector<uint8_t>& bytes) {
   uint64_t length = bytes.size() - 24;
   std::memcpy(&bytes[16], &length, 8);
@@ -411,6 +409,56 @@ void SetChecksum(std::vector<uint8_t>& bytes) {
   uint32_t crc = ~c;
   std::memcpy(&bytes[12], &crc, 4);
 }
+
+// Version 1 files were written with the host's earlier flag values: a triangle hidden with
+// the earlier bit and a poly edge marked "no cross" with it come back hidden and marked.
+TEST_F(SceneFile, Version1FilesAreReadThroughTheirEarlierFlagValues) {
+  TriObject* tri = CreateNewTriObject();
+  tri->mesh.setNumVerts(3);
+  tri->mesh.setNumFaces(1);
+  tri->mesh.setVert(0, 0, 0, 0), tri->mesh.setVert(1, 1, 0, 0), tri->mesh.setVert(2, 0, 1, 0);
+  tri->mesh.faces[0].setVerts(0, 1, 2);
+  tri->mesh.faces[0].flags |= 0x20;  // hidden, as version 1 stored it
+  CreateObjectNode(tri, L"Tri");
+  PolyObject* poly = CreateEditablePolyObject();
+  poly->mm.SetMapNum(0);
+  poly->mm.setNumVerts(3);
+  for (int i = 0; i < 3; ++i) poly->mm.V(i)->p = Point3(float(i % 2), float(i / 2), 0.0f);
+  int tri3[3] = {0, 1, 2};
+  poly->mm.NewFace(0, 3, tri3);
+  poly->mm.FillInMesh();
+  ASSERT_GT(poly->mm.nume, 0);
+  poly->mm.e[0].ImportFlags(poly->mm.e[0].ExportFlags() | 0x10000);  // "no cross" in version 1
+  CreateObjectNode(poly, L"Poly");
+
+  std::vector<uint8_t> bytes = Save();
+  ASSERT_EQ(bytes[8], kSceneFileVersion);
+  bytes[8] = 1;
+  SetChecksum(bytes);
+  Load(bytes);
+  std::map<std::wstring, INode*> byName;
+  for (INode* n : HostSceneNodes()) byName[n->GetName()] = n;
+  ASSERT_TRUE(byName.count(L"Tri") && byName.count(L"Poly"));
+  auto* tri2 = static_cast<TriObject*>(byName[L"Tri"]->GetObjectRef());
+  EXPECT_TRUE(tri2->mesh.faces[0].Hidden());
+  EXPECT_EQ(tri2->mesh.faces[0].flags & 0x20, 0u);
+  auto* poly2 = static_cast<PolyObject*>(byName[L"Poly"]->GetObjectRef());
+  EXPECT_TRUE(poly2->mm.e[0].GetFlag(MN_EDGE_NOCROSS));
+  EXPECT_FALSE(poly2->mm.e[0].GetFlag(0x10000));
+
+  // The same file as version 2 keeps the bits as they are.
+  bytes[8] = 2;
+  SetChecksum(bytes);
+  Load(bytes);
+  for (INode* n : HostSceneNodes()) {
+    if (std::wstring(n->GetName()) == L"Tri") {
+      EXPECT_FALSE(static_cast<TriObject*>(n->GetObjectRef())->mesh.faces[0].Hidden());
+    }
+  }
+}
+
+// --- damaged files ---
+
 
 class DamagedSceneFile : public SceneFile {
  protected:
@@ -495,10 +543,10 @@ TEST_F(DamagedSceneFile, ByteFlipsNeverCrashAndRefusalsLeaveTheSceneAlone) {
 
 TEST_F(DamagedSceneFile, NewerVersionsAndOtherFilesAreRefusedWithAReason) {
   std::vector<uint8_t> newer = good_;
-  newer[8] = 2;
+  newer[8] = kSceneFileVersion + 1;
   std::string error;
   EXPECT_FALSE(HostLoadScene(newer.data(), newer.size(), error));
-  EXPECT_NE(error.find("format version 2"), std::string::npos) << error;
+  EXPECT_NE(error.find("format version " + std::to_string(kSceneFileVersion + 1)), std::string::npos) << error;
   std::vector<uint8_t> text = {'b', 'o', 'x', '(', ')'};
   EXPECT_FALSE(HostLoadScene(text.data(), text.size(), error));
   EXPECT_NE(error.find("not a scene file"), std::string::npos) << error;

@@ -286,3 +286,52 @@ TEST_F(SlotScaleModifiers, ResetIsOneUndoableStep) {
 }
 
 }  // namespace
+
+namespace {
+
+// Records every message a target sends, in order.
+class MessageLog : public ReferenceMaker {
+ public:
+  explicit MessageLog(ReferenceTarget* target) { ReplaceReference(0, target); }
+  ~MessageLog() override { DeleteAllRefs(); }
+  int NumRefs() override { return 1; }
+  ReferenceTarget* GetReference(int) override { return target_; }
+  void SetReference(int, ReferenceTarget* r) override { target_ = r; }
+  RefResult NotifyRefChanged(const Interval&, ReferenceTarget*, PartID&, RefMessage msg, BOOL) override {
+    messages.push_back(msg);
+    return REF_SUCCEED;
+  }
+  std::vector<RefMessage> messages;
+
+ private:
+  ReferenceTarget* target_ = nullptr;
+};
+
+// Assigning a controller tells dependents with the host's own message codes: K_Slot sends a
+// change and then "sub-anim structure changed" (0x102), K_Scale "controller reference
+// changed" (0xFA) and then a change. Other sub-anims are refused without a message.
+TEST(ControllerMessages, SlotAndScaleSendTheHostsCodes) {
+  struct Case {
+    int classIndex, subAnim;
+    Control* (*make)();
+    std::vector<RefMessage> expected;
+  };
+  const Case cases[] = {
+      {kSlotIndex, 1, NewDefaultMatrix3Controller, {REFMSG_CHANGE, 0x102}},
+      {kScaleIndex, 1, NewDefaultMatrix3Controller, {0xFA, REFMSG_CHANGE}},
+      {kSlotIndex, 0, NewDefaultMatrix3Controller, {}},
+  };
+  static_assert(REFMSG_SUBANIM_STRUCTURE_CHANGED == 0x102 && REFMSG_CONTROLREF_CHANGE == 0xFA);
+  for (const Case& c : cases) {
+    auto* mod = static_cast<Modifier*>(LibClassDesc(c.classIndex)->Create(FALSE));
+    MessageLog log(mod);
+    BOOL taken = mod->AssignController(c.make(), c.subAnim);
+    EXPECT_EQ(taken, c.expected.empty() ? FALSE : TRUE) << c.classIndex;
+    std::vector<RefMessage> seen;
+    for (RefMessage m : log.messages)
+      if (m == REFMSG_CHANGE || m == 0x102 || m == 0xFA) seen.push_back(m);
+    EXPECT_EQ(seen, c.expected) << "class " << c.classIndex << ", sub-anim " << c.subAnim;
+  }
+}
+
+}  // namespace
