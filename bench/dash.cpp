@@ -22,7 +22,7 @@ BezierShape Circle(float radius) {
 }
 
 void BM_DashCircle_FineDashes(benchmark::State& state) {
-  const BezierShape circle = Circle(static_cast<float>(state.range(0)));
+  BezierShape circle = Circle(static_cast<float>(state.range(0)));
   DashLineParams p;
   p.dash = p.space = 0.01f;
   int dashes = 0;

@@ -117,7 +117,7 @@ BENCHMARK(BM_Merge3x4096x2048_Joint64_Stacked_Tif)->MeasureProcessCPUTime()->Use
 // The merge alone, without decoding and encoding files.
 void BM_MergeBitmaps3x4096x2048_Joint64(benchmark::State& state) {
   std::vector<BitmapPtr> owned;
-  std::vector<const Bitmap*> images;
+  std::vector<Bitmap*> images;
   for (int i = 0; i < 3; ++i) {
     owned.push_back(RenderLike(4096, 2048, i, BMM_TRUE_32));
     images.push_back(owned.back().get());

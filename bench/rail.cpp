@@ -53,7 +53,7 @@ Spline3D Arch() {
 void BM_PathBend_Grid(benchmark::State& state) {
   const int nx = static_cast<int>(state.range(0)), ny = static_cast<int>(state.range(1));
   const MNMesh grid = Grid(nx, ny, state.range(2) != 0);
-  const Spline3D arch = Arch();
+  Spline3D arch = Arch();
   const Box3 box = grid.getBoundingBox();
   bvn::PathBendParams p;  // keeps its own length, no cuts: what the peer's modifier does
   for (auto _ : state) {

@@ -17,10 +17,10 @@ Point3 Gradient(const Point3& p0, const Point3& p1, const Point3& p2, float s0, 
 
 }  // namespace
 
-void MNMapPreserveData::Initialize(const MNMesh& mm, const BitArray& mapsToDo) {
+void MNMapPreserveData::Initialize(MNMesh& mm, const MapBitArray& mapsToDo) {
   channels_.clear();
-  for (int mp = 0; mp < mm.MNum() && mp < mapsToDo.GetSize(); ++mp) {
-    if (!mapsToDo[mp] || !mm.MapLive(mp)) continue;
+  for (int mp = 0; mp < mm.MNum(); ++mp) {
+    if (!mapsToDo.Get(mp) || !mm.MapLive(mp)) continue;
     const MNMap* map = mm.M(mp);
     Channel ch;
     ch.mp = mp;

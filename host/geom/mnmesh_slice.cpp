@@ -347,8 +347,9 @@ class Slicer {
 
 }  // namespace
 
-bool MNMesh::Slice(Point3 N, float offset, float thresh, bool split, bool remove, bool flaggedFacesOnly,
-                   DWORD faceFlags, int) {
+bool MNMesh::Slice(Point3& normal, float offset, float thresh, bool split, bool remove, bool flaggedFacesOnly,
+                   DWORD faceFlags, MNMeshTriangulationType) {
+  Point3 N = normal;  // the caller's plane stays as given
   if (N.LengthSquared() == 0.0f) return false;
   Slicer(*this, N, offset, thresh, flaggedFacesOnly, faceFlags).Run(split, remove);
   DropVertAdjacency();

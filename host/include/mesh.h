@@ -1,6 +1,7 @@
 // Triangle mesh: vertices, triangles with per-edge visibility, smoothing groups and material
 // ids, map channels of TVFaces, and vertex, edge and face selections.
 #pragma once
+#include <set>
 #include <vector>
 
 #include "Geom/bitarray.h"
@@ -52,6 +53,26 @@ class Face {
   bool Hidden() const { return (flags & FACE_HIDDEN) != 0; }
   // Corner of vertex vv, or -1.
   int GetVertIndex(DWORD vv) const { return v[0] == vv ? 0 : (v[1] == vv ? 1 : (v[2] == vv ? 2 : -1)); }
+};
+
+// Which map channels an operation covers: texture channels (1 and up) and colour channels
+// (0 and the hidden ones below it) each default to a value, and single channels differ.
+class MapBitArray {
+ public:
+  MapBitArray() = default;
+  MapBitArray(bool defaultValue) : texture_(defaultValue), color_(defaultValue) {}
+  MapBitArray(bool textureDefault, bool colorDefault) : texture_(textureDefault), color_(colorDefault) {}
+  void Set(int mapChannel, bool val = true) {
+    if (val == Default(mapChannel)) flipped_.erase(mapChannel);
+    else flipped_.insert(mapChannel);
+  }
+  void Clear(int mapChannel) { Set(mapChannel, false); }
+  bool Get(int mapChannel) const { return Default(mapChannel) != (flipped_.count(mapChannel) != 0); }
+
+ private:
+  bool Default(int mapChannel) const { return mapChannel > 0 ? texture_ : color_; }
+  bool texture_ = false, color_ = false;
+  std::set<int> flipped_;
 };
 
 class TVFace {

@@ -14,6 +14,7 @@
 #include "ioapi.h"
 #include "Geom/matrix3.h"
 #include "maxtypes.h"
+#include "mesh.h"
 #include "mncommon.h"
 #include "mncorners.h"
 #include "Geom/point3.h"
@@ -21,6 +22,13 @@
 #include "tab.h"
 
 class Mesh;
+// Which algorithm splits polygons into triangles where an operation must.
+enum MNMeshTriangulationType {
+  TRIANGULATION_LEGACY = 0,
+  TRIANGULATION_ENHANCED_2023_1 = 1,
+  TRIANGULATION_ENHANCED_2024 = 2,
+};
+
 class MNMesh;
 
 typedef Point3 UVVert;
@@ -329,8 +337,8 @@ class MNMesh : public FlagUser, public IMNMeshUtilities8, public IMNMeshUtilitie
   // remove deletes (flags MN_DEAD) the cut faces on the side N points away from. New faces
   // follow the existing ones; old edges keep their indices. The triangulation argument is
   // accepted for the host's signature; faces are kept as polygons.
-  bool Slice(Point3 N, float offset, float thresh, bool split, bool remove, bool flaggedFacesOnly = false,
-             DWORD faceFlags = MN_SEL, int triangulation = 2);
+  bool Slice(Point3& N, float offset, float thresh, bool split, bool remove, bool flaggedFacesOnly = false,
+             DWORD faceFlags = MN_SEL, MNMeshTriangulationType triangulation = TRIANGULATION_ENHANCED_2024);
 
   // Face-level operations.
   // Reverses the winding of the flagged faces (meant for whole elements); edges keep indices.
@@ -369,7 +377,7 @@ class MNMesh : public FlagUser, public IMNMeshUtilities8, public IMNMeshUtilitie
   // Triangulation of one face as corner indices, three per triangle. Degenerate faces give
   // a fan.
   void GetTriangles(int ff, std::vector<int>& corners) const;
-  void RetriangulateFace(int ff, int = 2) {}
+  void RetriangulateFace(int ff, MNMeshTriangulationType = TRIANGULATION_ENHANCED_2024) {}
 
   // Rebuilds the edges from the faces, then gives every old edge i (still live) the index i
   // again, found by the vertex pair target[i]; its old flags go with it. New edges follow,
@@ -415,8 +423,8 @@ class MNMesh : public FlagUser, public IMNMeshUtilities8, public IMNMeshUtilitie
 // later move can be matched by a map change.
 class MNMapPreserveData {
  public:
-  // mapsToDo: bit mp set for each channel mp (0 and up) to preserve.
-  void Initialize(const MNMesh& mm, const BitArray& mapsToDo);
+  // mapsToDo: the channels (0 and up) to preserve.
+  void Initialize(MNMesh& mm, const MapBitArray& mapsToDo);
   // delta[i] is vertex i's move since Initialize (numDeltas entries, extra vertices ignored).
   void Apply(MNMesh& mm, const Point3* delta, int numDeltas);
   void Clear() { channels_.clear(); }

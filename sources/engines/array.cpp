@@ -19,6 +19,7 @@
 #include "engines/context_extent.h"
 #include "engines/mesh_flags.h"
 #include "util/bands.h"
+#include "engines/mesh_query.h"
 
 namespace bvn {
 namespace {
@@ -96,11 +97,11 @@ void WritePart(MNMesh& run, const Part& part, const Offsets& at) {
   for (int i = 0; i < src.numf; ++i) {
     MNFace& d = run.f[fo + i];
     d = src.f[i];
-    for (int& x : d.vtx) x += vo;
-    for (int& x : d.edg) x += x >= 0 ? eo : 0;
+    for (int j = 0; j < d.deg; ++j) d.vtx[j] += vo;
+    for (int j = 0; j < d.deg; ++j) d.edg[j] += d.edg[j] >= 0 ? eo : 0;
   }
   for (int mp = -NUM_HIDDENMAPS; mp < run.MNum(); ++mp) {
-    if (!run.MapLive(mp) || !src.MapLive(mp)) continue;
+    if (!bvn::MapLive(run, mp) || !bvn::MapLive(src, mp)) continue;
     const MNMap& sm = *src.M(mp);
     MNMap& dm = *run.M(mp);
     const int to = static_cast<int>(at.mapv[MapSlot(mp)]);
@@ -108,7 +109,7 @@ void WritePart(MNMesh& run, const Part& part, const Offsets& at) {
     for (int i = 0; i < sm.numf && i < src.numf; ++i) {
       MNMapFace& d = dm.f[fo + i];
       d = sm.f[i];
-      for (int& t : d.tv) t += to;
+      for (int j = 0; j < d.deg; ++j) d.tv[j] += to;
     }
   }
 }
@@ -126,13 +127,13 @@ void WriteParts(MNMesh& run, const std::vector<Part>& parts) {
     total.e += m.nume;
     total.f += m.numf;
     for (int mp = -NUM_HIDDENMAPS; mp < run.MNum(); ++mp)
-      if (m.MapLive(mp)) total.mapv[MapSlot(mp)] += m.M(mp)->numv;
+      if (bvn::MapLive(m, mp)) total.mapv[MapSlot(mp)] += m.M(mp)->numv;
   }
   run.setNumVerts(static_cast<int>(total.v));
   run.setNumEdges(static_cast<int>(total.e));
   run.setNumFaces(static_cast<int>(total.f));  // live map channels follow
   for (int mp = -NUM_HIDDENMAPS; mp < run.MNum(); ++mp)
-    if (run.MapLive(mp)) run.M(mp)->setNumVerts(static_cast<int>(total.mapv[MapSlot(mp)]));
+    if (bvn::MapLive(run, mp)) run.M(mp)->setNumVerts(static_cast<int>(total.mapv[MapSlot(mp)]));
   bvn::ForBands(static_cast<int64_t>(parts.size()), [&](int64_t begin, int64_t end) {
     for (int64_t k = begin; k < end; ++k) WritePart(run, parts[k], at[k]);
   });
@@ -154,7 +155,8 @@ std::pair<float, float> ExtentAlong(const MNMesh& mesh, const Point3& normal) {
 // Copy k cut by the trim plane, compacted and unselected like the rest of the run.
 void CutCopy(MNMesh& piece, const Point3& shift, const TrimPlane& plane) {
   piece.Transform(TransMatrix(shift));
-  piece.Slice(plane.normal, plane.offset, 0.0f, true, true, false, MN_SEL, 2);
+  Point3 normal = plane.normal;
+  piece.Slice(normal, plane.offset, 0.0f, true, true, false, MN_SEL, TRIANGULATION_ENHANCED_2024);
   piece.CollapseDeadStructs();
   piece.FillInMesh();
   ClearMeshSelection(piece);
@@ -170,7 +172,7 @@ void BuildRun(MNMesh& mesh, const Axis& a, bool human) {
   mesh.CopyFlags(source);
   mesh.SetMapNum(source.MNum());
   for (int mp = -NUM_HIDDENMAPS; mp < source.MNum(); ++mp)
-    if (source.MapLive(mp)) mesh.InitMap(mp);
+    if (bvn::MapLive(source, mp)) mesh.InitMap(mp);
   const Point3 step = a.forward * a.step;
   std::pair<float, float> extent{0.0f, 0.0f};
   if (trim) extent = ExtentAlong(source, trim->normal);
@@ -201,9 +203,9 @@ void BuildRun(MNMesh& mesh, const Axis& a, bool human) {
 
 // Whether copies x rows of the mesh still index with ints; a cut copy can at most double.
 bool RunFitsIndices(const MNMesh& mesh, int64_t copies) {
-  int64_t largest = std::max({mesh.numv, mesh.nume, mesh.numf});
+  int64_t largest = std::max<int64_t>(std::max<int64_t>(mesh.numv, mesh.nume), mesh.numf);
   for (int mp = -NUM_HIDDENMAPS; mp < mesh.MNum(); ++mp)
-    if (mesh.MapLive(mp)) largest = std::max<int64_t>(largest, mesh.M(mp)->numv);
+    if (bvn::MapLive(mesh, mp)) largest = std::max<int64_t>(largest, mesh.M(mp)->numv);
   return largest == 0 || copies <= INT_MAX / 2 / largest;
 }
 
@@ -216,7 +218,7 @@ double CopyBytes(const MNMesh& mesh) {
   for (int i = 0; i < mesh.numf; ++i) corners += mesh.f[i].deg;
   bytes += 2.0 * corners * sizeof(int);
   for (int mp = -NUM_HIDDENMAPS; mp < mesh.MNum(); ++mp) {
-    if (!mesh.MapLive(mp)) continue;
+    if (!bvn::MapLive(mesh, mp)) continue;
     const MNMap& map = *mesh.M(mp);
     bytes += double(map.numv) * sizeof(UVVert) + double(map.numf) * sizeof(MNMapFace) + corners * sizeof(int);
   }

@@ -206,11 +206,10 @@ Spline3D PolylineSpline(const std::vector<Point3>& points, bool closed) {
 BezierShape PolylineShape(const PolyShape& lines) {
   BezierShape shape;
   for (int i = 0; i < lines.numLines; ++i) {
-    const Spline3D s = PolylineSpline(LinePoints(lines.lines[i]), lines.lines[i].IsClosed());
+    Spline3D s = PolylineSpline(LinePoints(lines.lines[i]), lines.lines[i].IsClosed());
     shape.AddSpline(&s);
   }
   shape.steps = 0;
-  shape.adaptive = FALSE;
   shape.InvalidateGeomCache();
   shape.UpdateSels();
   return shape;
@@ -219,11 +218,10 @@ BezierShape PolylineShape(const PolyShape& lines) {
 BezierShape FittedShape(const PolyShape& lines, const BezierParams& params) {
   BezierShape shape;
   for (int i = 0; i < lines.numLines; ++i) {
-    const Spline3D s = FitSpline(LinePoints(lines.lines[i]), lines.lines[i].IsClosed(), params);
+    Spline3D s = FitSpline(LinePoints(lines.lines[i]), lines.lines[i].IsClosed(), params);
     shape.AddSpline(&s);
   }
   shape.steps = 6;
-  shape.adaptive = FALSE;
   shape.InvalidateGeomCache();
   shape.UpdateSels();
   return shape;

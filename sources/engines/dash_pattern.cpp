@@ -25,7 +25,7 @@ struct SharpKnot {
   Point3 point;
 };
 
-bool IsSharp(const Spline3D& s, int i, CornerRule rule) {
+bool IsSharp(Spline3D& s, int i, CornerRule rule) {
   const int type = s.GetKnotType(i);
   if (type == KTYPE_CORNER || type == KTYPE_BEZIER_CORNER) return true;
   if (rule == CornerRule::TypedCorners || type != KTYPE_BEZIER) return false;
@@ -35,7 +35,7 @@ bool IsSharp(const Spline3D& s, int i, CornerRule rule) {
 
 // Knots 1 .. count-1 of the source that a dash must pass through, with their
 // fraction of the length (the accumulated segment lengths before them).
-std::vector<SharpKnot> SharpKnots(const Spline3D& s, double length, CornerRule rule) {
+std::vector<SharpKnot> SharpKnots(Spline3D& s, double length, CornerRule rule) {
   std::vector<SharpKnot> out;
   double along = 0.0;
   for (int i = 1; i < s.KnotCount(); ++i) {
@@ -52,7 +52,7 @@ void AddCornerKnot(Spline3D& piece, const Point3& p) {
 // One dash or dot: segs + 1 evenly spaced positions from start over span, with
 // the sharp knots strictly between consecutive positions copied in. endOnLast
 // puts the final knot exactly on the source's last knot.
-void AddPiece(BezierShape& out, const Spline3D& src, const std::vector<SharpKnot>& sharp,
+void AddPiece(BezierShape& out, Spline3D& src, const std::vector<SharpKnot>& sharp,
               double start, double span, int segs, bool endOnLast) {
   Spline3D* piece = out.NewSpline(KTYPE_CORNER, KTYPE_BEZIER, PARM_UNIFORM);
   // The sharp knots are in order along the spline: only those past the piece's
@@ -99,7 +99,7 @@ Repeat FitRepeat(const DashLineParams& p, double length, bool closed, double per
 
 // Adds the dashes of src to out, or src itself when its pattern is too fine;
 // true when it dashed (what it added may then be cleaned up).
-bool DashSpline(BezierShape& out, const Spline3D& src, const DashLineParams& p) {
+bool DashSpline(BezierShape& out, Spline3D& src, const DashLineParams& p) {
   const double length = src.SplineLength();
   const bool closed = src.Closed() != 0;
   const double period = p.dashDot ? p.dash + 2.0 * p.space + p.dot : p.dash + p.space;
@@ -141,7 +141,7 @@ Status CheckDashParams(const DashLineParams& p) {
   return Status::Success();
 }
 
-BezierShape DashedShape(const BezierShape& shape, const DashLineParams& params) {
+BezierShape DashedShape(BezierShape& shape, const DashLineParams& params) {
   if (!CheckDashParams(params)) return shape;
   if (!(params.dash > 0.0f) || !(params.space > 0.0f)) return shape;
   DashLineParams p = params;

@@ -28,7 +28,9 @@ struct DashLineParams {
 //  - a spline whose repeat count rounds to 0, or of zero length: no dashes for it;
 //  - a spline whose dashes would need more than kMaxDashKnotsPerSpline knots:
 //    kept as it is.
-BezierShape DashedShape(const BezierShape& shape, const DashLineParams& params);
+BezierShape DashedShape(BezierShape& shape, const DashLineParams& params);
+// The same for a shape made on the spot (the SDK's shape queries are not const).
+inline BezierShape DashedShape(BezierShape&& shape, const DashLineParams& params) { return DashedShape(shape, params); }
 Status CheckDashParams(const DashLineParams& params);
 
 // Above this the pattern is too fine for the spline to be worth dashing (the

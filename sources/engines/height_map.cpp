@@ -6,7 +6,7 @@
 
 namespace bvn {
 
-std::vector<HeightRow> HeightRows(const Bitmap& bm, float height) {
+std::vector<HeightRow> HeightRows(Bitmap& bm, float height) {
   std::vector<HeightRow> rows;
   std::vector<BMM_Color_64> line(static_cast<size_t>(std::max(bm.Width(), 0)));
   for (int y = 0; y < bm.Height(); ++y) {
@@ -38,7 +38,7 @@ void BuildPyramid(Mesh& mesh, float w, float l, float h) {
   mesh.setVert(4, 0.0f, 0.0f, h / 2);
   const int corners[4][3] = {{1, 0, 4}, {3, 1, 4}, {2, 3, 4}, {0, 2, 4}};
   for (int f = 0; f < 4; ++f) {
-    mesh.faces[f].setVerts(corners[f]);
+    mesh.faces[f].setVerts(corners[f][0], corners[f][1], corners[f][2]);
     mesh.faces[f].setEdgeVisFlags(1, 1, 1);
   }
 }

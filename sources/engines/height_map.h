@@ -26,7 +26,7 @@ Status CheckMountainParams(const MountainParams& p);
 
 // The brightness of each pixel (0.299 R + 0.587 G + 0.114 B, full white 1) times height,
 // one row per image row from the first. A row the bitmap cannot give ends the rows.
-std::vector<HeightRow> HeightRows(const Bitmap& bm, float height);
+std::vector<HeightRow> HeightRows(Bitmap& bm, float height);
 
 // The placeholder before the first result: a four-sided pyramid on the w x l rectangle
 // centred on the origin, open at the bottom, its apex at half of h.

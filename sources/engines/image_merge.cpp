@@ -11,6 +11,9 @@
 namespace bvn {
 namespace {
 
+// Sides of a host bitmap are 16-bit numbers.
+constexpr int kLargestSide = 65535;
+
 struct BitmapDeleter {
   void operator()(Bitmap* bm) const {
     if (bm) bm->DeleteThis();
@@ -49,69 +52,91 @@ std::string JointProblem(const std::vector<int>& lengths, const MergeOptions& op
   return {};
 }
 
+// One row of a bitmap, from column x on, count pixels long, into out.
+void ReadRow(Bitmap& bm, int x, int y, int count, BMM_Color_64* out) {
+  if (count > 0) bm.GetLinearPixels(x, y, count, out);
+}
+
 // The strip of image i along one output line: side by side a row y, stacked the
 // strip's row r. The seams are clipped to the strip and to the neighbour's extent across.
 class StripMaker {
  public:
-  StripMaker(const std::vector<const Bitmap*>& images, const MergeOptions& o) : images_(images), o_(o) {}
+  StripMaker(const std::vector<Bitmap*>& images, const MergeOptions& o) : images_(images), o_(o) {}
 
   // Side by side: row y of image i's strip.
   void Row(int i, int y, std::vector<BMM_Color_64>& line) const {
-    const Bitmap& bm = *images_[i];
+    Bitmap& bm = *images_[i];
     const int n = static_cast<int>(images_.size());
     const int J = o_.joint;
     const int len = static_cast<int>(line.size());
-    const BMM_Color_64* src = bm.Row(y) + JointStartOffset(i, J, o_.mode);
-    std::copy_n(src, len, line.data());
+    ReadRow(bm, JointStartOffset(i, J, o_.mode), y, len, line.data());
     if (J == 0) return;
+    std::vector<BMM_Color_64> seam(static_cast<size_t>(J));
     if (StartSeamApplies(i, o_.mode)) {
-      const Bitmap& prev = *images_[(i + n - 1) % n];
+      Bitmap& prev = *images_[(i + n - 1) % n];
       if (y < prev.Height()) {
-        const BMM_Color_64* p = prev.Row(y) + prev.Width() - J;
-        for (int k = 0; k < std::min(J, len); ++k) Blend(line[k], p[k], StartSeamWeight(k, J));
+        ReadRow(prev, prev.Width() - J, y, J, seam.data());
+        for (int k = 0; k < std::min(J, len); ++k) Blend(line[k], seam[k], StartSeamWeight(k, J));
       }
     }
     if (EndSeamApplies(i, n, o_.mode)) {
-      const Bitmap& next = *images_[(i + 1) % n];
+      Bitmap& next = *images_[(i + 1) % n];
       if (y < next.Height()) {
-        const BMM_Color_64* p = next.Row(y);
-        for (int k = std::max(0, J - len); k < J; ++k) Blend(line[len - J + k], p[k], EndSeamWeight(k, J));
+        ReadRow(next, 0, y, J, seam.data());
+        for (int k = std::max(0, J - len); k < J; ++k) Blend(line[len - J + k], seam[k], EndSeamWeight(k, J));
       }
     }
   }
 
   // Stacked: row r of image i's strip, stripRows long.
   void StackedRow(int i, int r, int stripRows, std::vector<BMM_Color_64>& line) const {
-    const Bitmap& bm = *images_[i];
+    Bitmap& bm = *images_[i];
     const int n = static_cast<int>(images_.size());
     const int J = o_.joint;
-    std::copy_n(bm.Row(JointStartOffset(i, J, o_.mode) + r), bm.Width(), line.data());
+    ReadRow(bm, 0, JointStartOffset(i, J, o_.mode) + r, bm.Width(), line.data());
     if (J == 0) return;
     if (StartSeamApplies(i, o_.mode) && r < J) {
-      const Bitmap& prev = *images_[(i + n - 1) % n];
-      const BMM_Color_64* p = prev.Row(prev.Height() - J + r);
+      Bitmap& prev = *images_[(i + n - 1) % n];
+      const int across = std::min(bm.Width(), prev.Width());
+      std::vector<BMM_Color_64> seam(static_cast<size_t>(std::max(across, 0)));
+      ReadRow(prev, 0, prev.Height() - J + r, across, seam.data());
       const float w = StartSeamWeight(r, J);
-      for (int x = 0; x < std::min(bm.Width(), prev.Width()); ++x) Blend(line[x], p[x], w);
+      for (int x = 0; x < across; ++x) Blend(line[x], seam[x], w);
     }
     if (EndSeamApplies(i, n, o_.mode) && r >= stripRows - J) {
-      const Bitmap& next = *images_[(i + 1) % n];
+      Bitmap& next = *images_[(i + 1) % n];
       const int k = r - stripRows + J;
-      const BMM_Color_64* p = next.Row(k);
+      const int across = std::min(bm.Width(), next.Width());
+      std::vector<BMM_Color_64> seam(static_cast<size_t>(std::max(across, 0)));
+      ReadRow(next, 0, k, across, seam.data());
       const float w = EndSeamWeight(k, J);
-      for (int x = 0; x < std::min(bm.Width(), next.Width()); ++x) Blend(line[x], p[x], w);
+      for (int x = 0; x < across; ++x) Blend(line[x], seam[x], w);
     }
   }
 
  private:
-  const std::vector<const Bitmap*>& images_;
+  const std::vector<Bitmap*>& images_;
   const MergeOptions& o_;
 };
+
+// What a bitmap call's result code means, for the error line.
+std::string ResultText(BMMRES status) {
+  switch (status) {
+    case BMMRES_FILENOTFOUND: return "file not found";
+    case BMMRES_IOERROR: return "read or write error";
+    case BMMRES_INVALIDFORMAT: return "not an image this host reads";
+    case BMMRES_BADFILEHEADER: return "damaged file header";
+    case BMMRES_NODRIVER: return "no image driver for this file type";
+    case BMMRES_MEMORYERROR: return "out of memory";
+    default: return "error " + std::to_string(status);
+  }
+}
 
 BitmapPtr LoadOne(const std::wstring& file, std::string* error) {
   BitmapInfo bi(file.c_str());
   BMMRES status = BMMRES_SUCCESS;
   BitmapPtr bm(TheManager->Load(&bi, &status));
-  if (!bm) *error = "cannot load \"" + WideToUtf8(file) + "\": " + TheManager->LastError();
+  if (!bm) *error = "cannot load \"" + WideToUtf8(file) + "\": " + ResultText(status);
   return bm;
 }
 
@@ -154,7 +179,7 @@ float EndSeamWeight(int k, int joint) {
   return t * t / 2.0f;
 }
 
-Bitmap* MergeBitmaps(const std::vector<const Bitmap*>& images, const MergeOptions& options, std::string* error) {
+Bitmap* MergeBitmaps(const std::vector<Bitmap*>& images, const MergeOptions& options, std::string* error) {
   auto fail = [&](std::string text) -> Bitmap* {
     if (error) *error = std::move(text);
     return nullptr;
@@ -178,18 +203,20 @@ Bitmap* MergeBitmaps(const std::vector<const Bitmap*>& images, const MergeOption
     totalAlong += stripLength[i];
     maxAcross = std::max(maxAcross, Across(*images[i], vertical));
   }
-  if (totalAlong > INT32_MAX) return fail("merged image too large");
+  // The host's bitmaps measure their sides in 16 bits.
+  if (totalAlong > kLargestSide) return fail("merged image too large (" + std::to_string(totalAlong) + " pixels along)");
   BitmapInfo bi;
-  bi.SetSize(vertical ? maxAcross : static_cast<int>(totalAlong), vertical ? static_cast<int>(totalAlong) : maxAcross);
+  bi.SetWidth(static_cast<WORD>(vertical ? maxAcross : totalAlong));
+  bi.SetHeight(static_cast<WORD>(vertical ? totalAlong : maxAcross));
   bi.SetType(BMM_TRUE_32);
   bi.SetFlags(MAP_HAS_ALPHA);
   BitmapPtr out(TheManager->Create(&bi));
-  if (!out) return fail("cannot create the merged image: " + TheManager->LastError());
+  if (!out) return fail("cannot create the merged image (out of memory)");
 
   // Each strip goes straight to its place in the result; lines are independent.
   const StripMaker strips(images, options);
   for (int i = 0; i < n; ++i) {
-    const Bitmap& bm = *images[i];
+    Bitmap& bm = *images[i];
     const int lines = vertical ? stripLength[i] : bm.Height();
     ForBands(lines, [&](int begin, int end) {
       std::vector<BMM_Color_64> line(static_cast<size_t>(vertical ? bm.Width() : stripLength[i]));
@@ -218,7 +245,7 @@ Status MergeAndWrite(const std::vector<std::wstring>& inputs, const std::wstring
   std::string error;
   std::vector<BitmapPtr> owned = LoadAll(inputs, &error);
   if (owned.empty()) return fail(error);
-  std::vector<const Bitmap*> images;
+  std::vector<Bitmap*> images;
   std::vector<int> lengths;
   for (const auto& bm : owned) {
     images.push_back(bm.get());
@@ -239,13 +266,17 @@ Status MergeAndWrite(const std::vector<std::wstring>& inputs, const std::wstring
   BitmapPtr result = std::move(merged);
   if (options.outWidth > 0 && options.outHeight > 0 &&
       (options.outWidth != result->Width() || options.outHeight != result->Height())) {
+    if (options.outWidth > kLargestSide || options.outHeight > kLargestSide)
+      return fail("output size " + std::to_string(options.outWidth) + " x " + std::to_string(options.outHeight) +
+                  " is larger than a bitmap can be (" + std::to_string(kLargestSide) + " pixels a side)");
     BitmapInfo bi(output.c_str());
-    bi.SetSize(options.outWidth, options.outHeight);
+    bi.SetWidth(static_cast<WORD>(options.outWidth));
+    bi.SetHeight(static_cast<WORD>(options.outHeight));
     bi.SetType(BMM_TRUE_32);
     bi.SetFlags(MAP_HAS_ALPHA);
     BitmapPtr resized(TheManager->Create(&bi));
     if (!resized) return fail("cannot create an output of " + std::to_string(options.outWidth) + " x " +
-                              std::to_string(options.outHeight) + ": " + TheManager->LastError());
+                              std::to_string(options.outHeight) + " (out of memory)");
     if (!resized->CopyImage(result.get(), COPY_IMAGE_RESIZE_HI_QUALITY, BMM_Color_64())) {
       return fail("cannot resample the merged image");
     }
@@ -257,7 +288,7 @@ Status MergeAndWrite(const std::vector<std::wstring>& inputs, const std::wstring
   if (status == BMMRES_SUCCESS) status = result->Write(&target, static_cast<DWORD>(BMM_SINGLEFRAME));
   result->Close(&target);
   if (status != BMMRES_SUCCESS) {
-    return fail("cannot write \"" + WideToUtf8(output) + "\": " + TheManager->LastError());
+    return fail("cannot write \"" + WideToUtf8(output) + "\": " + ResultText(status));
   }
   return {};
 }

@@ -39,7 +39,7 @@ float EndSeamWeight(int k, int joint);
 // and says why: no images, a negative joint, or a joint that leaves an image no strip.
 // Neighbours of different size across blend only over the pixels both have; an
 // image shorter across than the result leaves the rest transparent black.
-Bitmap* MergeBitmaps(const std::vector<const Bitmap*>& images, const MergeOptions& options, std::string* error);
+Bitmap* MergeBitmaps(const std::vector<Bitmap*>& images, const MergeOptions& options, std::string* error);
 
 // Loads the files, joins them, resamples to the requested size and writes `output`
 // (format from its extension). Nothing is written unless every step before succeeded.

@@ -406,11 +406,11 @@ std::string WriteMeshText(const Mesh& mesh, const Matrix3& tm, float mm, bool wr
   return out;
 }
 
-std::string WriteShapeText(const BezierShape& shape, int heading, const Matrix3& tm, float mm) {
+std::string WriteShapeText(BezierShape& shape, int heading, const Matrix3& tm, float mm) {
   std::string out = "#(";
   AppendInt(out, heading);
   for (int i = 0; i < shape.SplineCount(); ++i) {
-    const Spline3D& s = *shape.GetSpline(i);
+    Spline3D& s = *shape.GetSpline(i);
     out += s.Closed() ? ",#(true," : ",#(false,";
     AppendList(out, static_cast<size_t>(s.KnotCount()), [&](size_t kk) {
       const int k = static_cast<int>(kk);
@@ -452,7 +452,7 @@ bool ReadShapeText(std::string_view text, float mm, BezierShape& out, std::strin
     ReadShape(text, mm, shape);
     shape.InvalidateGeomCache();
     shape.UpdateSels();
-    out = std::move(shape);
+    out = shape;
     return true;
   } catch (const std::exception& e) {
     error = e.what();

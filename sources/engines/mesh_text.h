@@ -40,7 +40,10 @@ int KnotTypeFromName(std::string_view name);
 // Vertices are placed by tm, then divided by mm.
 std::string WriteMeshText(const Mesh& mesh, const Matrix3& tm, float mm, bool writeMaps);
 // heading: the integer that opens the text (the shape's step count).
-std::string WriteShapeText(const BezierShape& shape, int heading, const Matrix3& tm, float mm);
+std::string WriteShapeText(BezierShape& shape, int heading, const Matrix3& tm, float mm);
+inline std::string WriteShapeText(BezierShape&& shape, int heading, const Matrix3& tm, float mm) {
+  return WriteShapeText(shape, heading, tm, mm);
+}
 
 // On success out is replaced and true returned; otherwise error names what is
 // wrong and where, and out is untouched.

@@ -30,7 +30,7 @@ Status CheckParams(const PathBendParams& p) {
 
 // Fractions of the path where its direction has turned by more than a hundredth of a
 // degree since the last one, thinned to at most segs.
-std::vector<float> BendParameters(const Spline3D& path, const PathBendParams& p) {
+std::vector<float> BendParameters(Spline3D& path, const PathBendParams& p) {
   std::vector<float> paras;
   Point3 dir = path.TangentCurve3D(0.0f, SPLINE_INTERP_NORMALIZED);
   for (int i = 0; i <= 10000; ++i) {
@@ -51,7 +51,7 @@ std::vector<float> BendParameters(const Spline3D& path, const PathBendParams& p)
 
 // The turns of the path the object covers: on a closed path an object longer than the
 // path wraps round it and every turn needs the cuts.
-std::vector<int> Turns(const Spline3D& path, const PathBendParams& p, float sizeX, float pathLength) {
+std::vector<int> Turns(Spline3D& path, const PathBendParams& p, float sizeX, float pathLength) {
   if (!path.Closed()) return {0};
   float covered = p.match ? 1.0f : sizeX * p.stretch / pathLength;
   std::vector<int> turns;
@@ -59,7 +59,7 @@ std::vector<int> Turns(const Spline3D& path, const PathBendParams& p, float size
   return turns;
 }
 
-Status CutAtBends(MNMesh& mesh, const Spline3D& path, const PathBendParams& p, const ContextExtent& ext,
+Status CutAtBends(MNMesh& mesh, Spline3D& path, const PathBendParams& p, const ContextExtent& ext,
                   float pathLength) {
   Point3 size = ext.Size();
   float along = p.match ? size.x : pathLength / p.stretch;
@@ -68,9 +68,10 @@ Status CutAtBends(MNMesh& mesh, const Spline3D& path, const PathBendParams& p, c
   std::vector<int> turns = Turns(path, p, size.x, pathLength);
   if (static_cast<double>(bends.size()) * turns.size() > kMaxPathCuts)
     return Status::Fail(StatusCode::TooLarge, "curvature cuts");
+  Point3 alongX(1, 0, 0);
   for (float u : bends)
     for (int n : turns)
-      mesh.Slice(Point3(1, 0, 0), (u - p.offset + n) * along + ext.min.x, 0.0f, false, false, false, MN_SEL);
+      mesh.Slice(alongX, (u - p.offset + n) * along + ext.min.x, 0.0f, false, false, false, MN_SEL);
   return Status::Success();
 }
 
@@ -115,7 +116,7 @@ PathFrame FrameAt(float f, bool closed, float pathLength, bool reverse, const Lo
 // per vertex.
 class SampledPath {
  public:
-  SampledPath(const Spline3D& path, int samples) : path_(path) {
+  SampledPath(Spline3D& path, int samples) : path_(path) {
     double total = path.SplineLength();
     double start = 0;
     for (int seg = 0; seg < path.Segments(); ++seg) {
@@ -190,7 +191,7 @@ class SampledPath {
     }
   }
 
-  const Spline3D& path_;
+  Spline3D& path_;
   std::vector<Sample> samples_;
   std::vector<size_t> index_;
   double total_ = 0;
@@ -203,7 +204,7 @@ int SamplesFor(int numv) { return std::clamp(numv / 64, 64, 4096); }
 
 }  // namespace
 
-Point3 BendAlongPath(const Point3& p, float f, const Spline3D& path, float pathLength, bool reverse) {
+Point3 BendAlongPath(const Point3& p, float f, Spline3D& path, float pathLength, bool reverse) {
   auto exact = [&path](float u, Point3& at, Point3& tangent) {
     at = path.InterpCurve3D(u, SPLINE_INTERP_NORMALIZED);
     tangent = path.TangentCurve3D(u, SPLINE_INTERP_NORMALIZED);
@@ -212,7 +213,7 @@ Point3 BendAlongPath(const Point3& p, float f, const Spline3D& path, float pathL
   return frame.at + frame.side * p.y + Point3(0.0f, 0.0f, p.z);
 }
 
-Status BendMeshAlongPath(MNMesh& mesh, const Matrix3& tm, const Box3& box, const Spline3D& path,
+Status BendMeshAlongPath(MNMesh& mesh, const Matrix3& tm, const Box3& box, Spline3D& path,
                          const PathBendParams& params) {
   if (Status st = CheckParams(params); !st) return st;
   float pathLength = path.SplineLength();

@@ -33,11 +33,11 @@ constexpr double kMaxPathCuts = 20000.0;
 //  - segs out of 1 .. 1000 or a parameter not finite: InvalidParameter;
 //  - curvature cuts on a closed path that would need more than kMaxPathCuts: TooLarge.
 // A stretch of 0 lays the whole object on the path's start, as asked.
-Status BendMeshAlongPath(MNMesh& mesh, const Matrix3& tm, const Box3& box, const Spline3D& path,
+Status BendMeshAlongPath(MNMesh& mesh, const Matrix3& tm, const Box3& box, Spline3D& path,
                          const PathBendParams& params);
 
 // Where a point of the object with fraction f along the path and p.y to its side goes
 // (pathLength continues the path straight beyond the ends of an open one).
-Point3 BendAlongPath(const Point3& p, float f, const Spline3D& path, float pathLength, bool reverse);
+Point3 BendAlongPath(const Point3& p, float f, Spline3D& path, float pathLength, bool reverse);
 
 }  // namespace bvn

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engines/mesh_flags.h"
 
@@ -38,8 +39,8 @@ bool HasFraction(float v) { return v != std::floor(v); }
 // Rounds to nearest, halves away from zero.
 float RoundHalfAway(float v) { return std::round(v); }
 
-Point3 RunPoint(const Spline3D& run, float u) { return run.InterpCurve3D(u, SPLINE_INTERP_NORMALIZED); }
-Point3 RunTangent(const Spline3D& run, float u) { return run.TangentCurve3D(u, SPLINE_INTERP_NORMALIZED); }
+Point3 RunPoint(Spline3D& run, float u) { return run.InterpCurve3D(u, SPLINE_INTERP_NORMALIZED); }
+Point3 RunTangent(Spline3D& run, float u) { return run.TangentCurve3D(u, SPLINE_INTERP_NORMALIZED); }
 
 void ClearScratchFlags(MNMesh& mesh) {
   for (int i = 0; i < mesh.numf; ++i) mesh.F(i)->ClearFlag(kSegmentFlag | kStartFlag | kEndFlag);
@@ -93,9 +94,10 @@ void PrepareModule(const MNMesh& rail, const MNMesh* column, const RailParams& p
   else segmentable.SetAll();
   for (int f = 0; f < m.mesh.numf; ++f)
     if (segmentable[f]) m.mesh.F(f)->SetFlag(kSegmentFlag);
+  Point3 alongX(1, 0, 0);
   if (!p.interpSeg)
     for (int i = 1; i < p.segs; ++i)
-      m.mesh.Slice(Point3(1, 0, 0), m.size.x * i / p.segs + m.box.pmin.x, 0.0f, false, false, true, kSegmentFlag);
+      m.mesh.Slice(alongX, m.size.x * i / p.segs + m.box.pmin.x, 0.0f, false, false, true, kSegmentFlag);
 
   m.halfColumn = p.gap;
   m.hasColumn = column && column->numf > 0;
@@ -109,7 +111,7 @@ void PrepareModule(const MNMesh& rail, const MNMesh* column, const RailParams& p
   m.startX = m.box.pmin.x - m.halfColumn;
 }
 
-std::vector<RailCorner> CornersOrStart(const Spline3D& s) {
+std::vector<RailCorner> CornersOrStart(Spline3D& s) {
   std::vector<RailCorner> corners = FindRailCorners(s);
   if (corners.empty()) corners.push_back({0, 0.0f});  // a smooth closed spline
   return corners;
@@ -117,7 +119,7 @@ std::vector<RailCorner> CornersOrStart(const Spline3D& s) {
 
 // The knots of s from corner a to corner b as a new open spline (round the end of a
 // closed spline when b is not after a).
-Spline3D RunBetween(const Spline3D& s, int a, int b) {
+Spline3D RunBetween(Spline3D& s, int a, int b) {
   Spline3D run;
   auto copy = [&](int from, int to) {
     for (int k = from; k <= to; ++k) run.AddKnot(s.GetKnot(k));
@@ -159,7 +161,7 @@ void FitLength(Run& r, const Module& m, const RailParams& p) {
 }
 
 // Module copies end to end, the last cut where the run ends.
-MNMesh RepeatModule(const Run& r, const Module& m) {
+MNMesh RepeatModule(Run& r, const Module& m) {
   MNMesh rail = m.mesh;
   if (r.count <= 1.0f) return rail;
   MNMesh shifted = m.mesh;
@@ -167,7 +169,8 @@ MNMesh RepeatModule(const Run& r, const Module& m) {
     shifted.Transform(TransMatrix(Point3(m.unit, 0.0f, 0.0f)));
     rail += shifted;
   }
-  if (HasFraction(r.count)) rail.Slice(Point3(-1, 0, 0), -(m.startX + r.len - m.halfColumn), 0.0f, true, true);
+  Point3 backwards(-1, 0, 0);
+  if (HasFraction(r.count)) rail.Slice(backwards, -(m.startX + r.len - m.halfColumn), 0.0f, true, true);
   return rail;
 }
 
@@ -198,7 +201,7 @@ void ExtendForMitres(Run& r, const Module& m, MNMesh& rail) {
 
 // Fractions of the run where its direction has turned by more than a hundredth of a
 // degree since the last one, thinned to at most the uniform cut count.
-std::vector<float> BendParameters(const Run& r, const Module& m, const RailParams& p) {
+std::vector<float> BendParameters(Run& r, const Module& m, const RailParams& p) {
   std::vector<float> paras;
   Point3 dir = RunTangent(r.spline, 0.0f);
   for (int i = 0; i <= 10000; ++i) {
@@ -219,7 +222,7 @@ std::vector<float> BendParameters(const Run& r, const Module& m, const RailParam
   return kept;
 }
 
-void BendRail(const Run& r, const Module& m, const RailParams& p, MNMesh& rail) {
+void BendRail(Run& r, const Module& m, const RailParams& p, MNMesh& rail) {
   for (int i = 0; i < rail.numv; ++i) {
     if (rail.V(i)->GetFlag(MN_DEAD)) continue;
     Point3& v = rail.P(i);
@@ -228,7 +231,7 @@ void BendRail(const Run& r, const Module& m, const RailParams& p, MNMesh& rail) 
   }
 }
 
-void CutMitres(const Run& r, MitreState& st, bool firstRun, MNMesh& rail) {
+void CutMitres(Run& r, MitreState& st, bool firstRun, MNMesh& rail) {
   if (r.start.angle != 0.0f) {
     Point3 pos = RunPoint(r.spline, 0.0f);
     Point3 n = FlatDirection(RunTangent(r.spline, 0.001f)) * RotateZMatrix(r.start.angle / 2.0f);
@@ -249,7 +252,7 @@ void CutMitres(const Run& r, MitreState& st, bool firstRun, MNMesh& rail) {
   }
 }
 
-void PlaceColumns(const Run& r, const Module& m, const RailParams& p, MNMesh& out) {
+void PlaceColumns(Run& r, const Module& m, const RailParams& p, MNMesh& out) {
   MNMesh columns;
   float lastFull = std::ceil(r.count);
   for (int k = 0; k < r.count + 1.0f; ++k) {
@@ -271,7 +274,7 @@ void PlaceColumns(const Run& r, const Module& m, const RailParams& p, MNMesh& ou
 }
 
 // Faces a run will add, to refuse a railing too large to build before building it.
-double RunFaces(const Run& r, const Module& m) {
+double RunFaces(Run& r, const Module& m) {
   double copies = std::max(1.0, std::ceil(static_cast<double>(r.count)));
   double faces = copies * m.mesh.numf;
   if (m.hasColumn) faces += (copies + 2.0) * m.column.numf;
@@ -282,8 +285,9 @@ void BuildRun(Run& r, const Module& m, const RailParams& p, MitreState& st, bool
   MNMesh rail = RepeatModule(r, m);
   if (!m.hasColumn) ExtendForMitres(r, m, rail);
   if (p.interpSeg) {
+    Point3 alongX(1, 0, 0);
     for (float u : BendParameters(r, m, p))
-      rail.Slice(Point3(1, 0, 0), m.startX + r.len * u, 0.0f, false, false, true, kSegmentFlag);
+      rail.Slice(alongX, m.startX + r.len * u, 0.0f, false, false, true, kSegmentFlag);
   }
   BendRail(r, m, p, rail);
   if (!m.hasColumn) CutMitres(r, st, firstRun, rail);
@@ -293,7 +297,7 @@ void BuildRun(Run& r, const Module& m, const RailParams& p, MitreState& st, bool
 }
 
 // The runs of one spline between its corners.
-std::vector<Run> RunsOf(const Spline3D& s) {
+std::vector<Run> RunsOf(Spline3D& s) {
   std::vector<Run> runs;
   std::vector<RailCorner> corners = CornersOrStart(s);
   bool closed = s.Closed() != 0;
@@ -331,7 +335,7 @@ Status CheckParams(const MNMesh& rail, const RailParams& p) {
 
 }  // namespace
 
-std::vector<RailCorner> FindRailCorners(const Spline3D& s) {
+std::vector<RailCorner> FindRailCorners(Spline3D& s) {
   std::vector<RailCorner> corners;
   int n = s.KnotCount();
   bool closed = s.Closed() != 0;
@@ -353,7 +357,7 @@ std::vector<RailCorner> FindRailCorners(const Spline3D& s) {
   return corners;
 }
 
-Point3 BendRailPoint(const Point3& p, const Spline3D& run, float len, float f, float offset) {
+Point3 BendRailPoint(const Point3& p, Spline3D& run, float len, float f, float offset) {
   Point3 at, tangent;
   if (run.Closed()) {
     float wrapped = f - std::floor(f);

@@ -8,6 +8,7 @@
 #include "shape.h"
 #include "mnmesh.h"
 #include "engines/status.h"
+#include <vector>
 
 namespace bvn {
 
@@ -41,7 +42,7 @@ Status BuildRail(BezierShape& shape, const MNMesh& rail, const MNMesh* column, c
 // Moves a module vertex p onto run: f is its fraction of len along the run (beyond the
 // ends of an open run it continues straight along the end tangent), p.y + offset its
 // distance to the left of the run, p.z its height.
-Point3 BendRailPoint(const Point3& p, const Spline3D& run, float len, float f, float offset);
+Point3 BendRailPoint(const Point3& p, Spline3D& run, float len, float f, float offset);
 
 // A corner of a spline where it is cut into runs: the knot and its turn in radians
 // (negative for a left turn seen from above, 0 for the start of an open spline).
@@ -51,6 +52,7 @@ struct RailCorner {
 };
 
 // The corners of one spline, in knot order (exposed for the modifier's tests).
-std::vector<RailCorner> FindRailCorners(const Spline3D& spline);
+std::vector<RailCorner> FindRailCorners(Spline3D& spline);
+inline std::vector<RailCorner> FindRailCorners(Spline3D&& spline) { return FindRailCorners(spline); }
 
 }  // namespace bvn

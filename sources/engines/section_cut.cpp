@@ -12,6 +12,7 @@
 #include "meshdelta.h"
 #include "mnmesh.h"
 #include "polyshp.h"
+#include "engines/mesh_selection.h"
 
 namespace bvn {
 
@@ -31,11 +32,12 @@ struct CutEdge {
 std::vector<CutEdge> CollectCutEdges(const Mesh& mesh) {
   std::vector<CutEdge> edges;
   std::unordered_set<uint64_t> seen;
-  const int edgeBits = mesh.edgeSel.GetSize();
+  const BitArray& edgeSel = EdgeSelection(mesh);
+  const int edgeBits = edgeSel.GetSize();
   for (int f = 0; f < mesh.numFaces; ++f)
     for (int j = 0; j < 3; ++j) {
       const int bit = 3 * f + j;
-      if (bit >= edgeBits || !mesh.edgeSel[bit]) continue;
+      if (bit >= edgeBits || !edgeSel[bit]) continue;
       const int a = static_cast<int>(mesh.faces[f].v[j]);
       const int b = static_cast<int>(mesh.faces[f].v[(j + 1) % 3]);
       if (a == b) continue;
@@ -175,7 +177,7 @@ SectionPlace PlaceInSectionBox(const Box3& bd, const SectionParams& p) {
 
 int CapCutLoops(Mesh& mesh) {
   MeshDelta weld(mesh);
-  if (weld.WeldByThreshold(mesh, mesh.vertSel, kWeldThreshold)) weld.Apply(mesh);
+  if (weld.WeldByThreshold(mesh, VertSelection(mesh), kWeldThreshold)) weld.Apply(mesh);
   std::vector<std::vector<int>> loops = ChainLoops(CollectCutEdges(mesh));
   if (loops.empty()) return 0;
   const int facesBefore = mesh.numFaces;
@@ -191,7 +193,8 @@ Status CutToSectionBox(Mesh& mesh, const Matrix3& boxTM, const SectionParams& p)
 
   const Matrix3 itm = Inverse(boxTM);
   const Point3 p0 = Point3(0.0f, 0.0f, 0.0f) * itm;
-  const Box3 bd = mesh.getBoundingBox(&itm);
+  Matrix3 toBox = itm;
+  const Box3 bd = mesh.getBoundingBox(&toBox);
   switch (PlaceInSectionBox(bd, p)) {
     case SectionPlace::Inside: return Status::Success();
     case SectionPlace::Outside: mesh.FreeAll(); return Status::Success();
@@ -200,9 +203,9 @@ Status CutToSectionBox(Mesh& mesh, const Matrix3& boxTM, const SectionParams& p)
 
   Mesh msc;
   msc.DeepCopy(&mesh, TOPO_CHANNEL | GEOM_CHANNEL | TEXMAP_CHANNEL | MTL_CHANNEL);
-  msc.vertSel.ClearAll();
-  msc.edgeSel.ClearAll();
-  msc.faceSel.ClearAll();
+  VertSelection(msc).ClearAll();
+  EdgeSelection(msc).ClearAll();
+  FaceSelection(msc).ClearAll();
   MeshDelta delta(msc);
   for (const Cut& cut : CutsFor(bd, p, boxTM, p0)) {
     delta.Slice(msc, cut.normal, cut.offset, false, true, nullptr, nullptr);

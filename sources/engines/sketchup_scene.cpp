@@ -51,7 +51,7 @@ std::vector<size_t> SuOrderAncestorsFirst(const std::vector<int>& depths) {
   return order;
 }
 
-std::vector<std::vector<Point3>> SuCurveSegments(const Spline3D& s, int steps) {
+std::vector<std::vector<Point3>> SuCurveSegments(Spline3D& s, int steps) {
   std::vector<std::vector<Point3>> out;
   int knots = s.KnotCount();
   if (knots < 2) return out;

@@ -50,7 +50,7 @@ std::vector<size_t> SuOrderAncestorsFirst(const std::vector<int>& depths);
 // One spline sampled for curve edges: per segment the knot, the interpolated points
 // that bend away from the chord, and the next knot. steps is the shape's step count.
 // A spline of fewer than two knots has no segment.
-std::vector<std::vector<Point3>> SuCurveSegments(const Spline3D& spline, int steps);
+std::vector<std::vector<Point3>> SuCurveSegments(Spline3D& spline, int steps);
 
 // The mesh's elements, each as its faces in ascending order, the elements in the order of
 // their lowest face. Faces are in one element when a chain of shared edges (the same two

@@ -26,7 +26,8 @@ void CutAlong(MNMesh& mesh, const Point3& normal, float start, float size, int s
   for (int i = 1; i < segs; ++i) {
     float offset = start + (size * static_cast<float>(i)) / static_cast<float>(segs);
     if (!(lo < offset && offset < hi)) continue;
-    mesh.Slice(normal, offset, 0.0f, false, false, false, MN_SEL, 2);
+    Point3 plane = normal;
+    mesh.Slice(plane, offset, 0.0f, false, false, false, MN_SEL, TRIANGULATION_ENHANCED_2024);
   }
 }
 

@@ -5,6 +5,8 @@
 
 #include "engines/finite.h"
 #include "engines/mesh_flags.h"
+#include "engines/mesh_query.h"
+#include "engines/matrix_ops.h"
 
 namespace bvn {
 namespace {
@@ -37,7 +39,7 @@ bool TwoFaces(const MNMesh& mesh, int e, int& fa, int& fb) {
 }
 
 float FaceDot(const MNMesh& mesh, int fa, int fb) {
-  return mesh.GetFaceNormal(fa, true) % mesh.GetFaceNormal(fb, true);
+  return FaceNormal(mesh, fa, true) % FaceNormal(mesh, fb, true);
 }
 
 BitArray FlaggedFaces(const MNMesh& mesh, DWORD flag) {
@@ -80,7 +82,7 @@ struct GridFrame {
 
 bool MakeGridFrame(const Matrix3& gizmoTm, const Box3& box, GridFrame& frame) {
   if (!Finite(gizmoTm) || !Finite(box.pmin) || !Finite(box.pmax)) return false;
-  if (std::fabs(gizmoTm.Determinant()) < 1e-12f) return false;
+  if (std::fabs(Determinant3(gizmoTm)) < 1e-12f) return false;
   Matrix3 itm = Inverse(gizmoTm);
   Point3 lo = itm * box.pmin, hi = itm * box.pmax;
   Matrix3 unscaled = gizmoTm;
@@ -120,7 +122,7 @@ FaceClasses ClassifyFaces(const MNMesh& mesh, int affect) {
   c.flats = c.target;
   const Point3 up(0.0f, 0.0f, 1.0f);
   for (int f = 0; f < mesh.numf; ++f) {
-    float d = up % mesh.GetFaceNormal(f, true);
+    float d = up % FaceNormal(mesh, f, true);
     if (std::fabs(d) > kWallZ) c.walls.Clear(f);
     bool flat = affect == kAffectTop ? d >= kFlatUp : affect == kAffectBottom ? d <= -kFlatUp : std::fabs(d) >= kFlatUp;
     if (!flat) c.flats.Clear(f);
@@ -158,7 +160,8 @@ void CutAxis(MNMesh& mesh, const GridFrame& frame, int axis, float step, float g
   for (int k = static_cast<int>(std::ceil(lo / step)); hi / step > static_cast<float>(k); ++k) {
     float pos = step * static_cast<float>(k);
     if (pos < lo + gapWidth || pos > hi - gapWidth) continue;
-    mesh.Slice(normal, base + pos, 0.0f, false, false, true, MN_SEL, 2);
+    Point3 plane = normal;
+    mesh.Slice(plane, base + pos, 0.0f, false, false, true, MN_SEL, TRIANGULATION_ENHANCED_2024);
   }
 }
 
@@ -283,7 +286,7 @@ Status SlotGrooves(MNMesh& mesh, const Matrix3& gizmoTm, const Box3& box, const 
   mesh.CollapseDeadStructs();
   mesh.FillInMesh();
   for (int f = 0; f < mesh.numf; ++f)
-    if (mesh.F(f)->deg > 4) mesh.RetriangulateFace(f, 2);
+    if (mesh.F(f)->deg > 4) mesh.RetriangulateFace(f, TRIANGULATION_ENHANCED_2024);
   mesh.Resmooth(false, false, ~DWORD(0));
   mesh.ClearVFlags(MN_SEL);
   mesh.ClearEFlags(MN_SEL);

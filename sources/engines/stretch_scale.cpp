@@ -1,6 +1,7 @@
 #include "engines/stretch_scale.h"
 
 #include "engines/finite.h"
+#include "engines/matrix_ops.h"
 
 #include <cmath>
 #include <vector>
@@ -65,13 +66,13 @@ Box3 RepairScaleBox(const Box3& box) {
 Status StretchScale(MNMesh& mesh, const Matrix3& tm, const Box3& box, const ScaleParams& p) {
   if (!Finite(p.min) || !Finite(p.max) || !Finite(p.center))
     return Status::Fail(StatusCode::InvalidParameter, "min, max or center");
-  if (std::fabs(tm.Determinant()) < 1e-12f) return Status::Fail(StatusCode::DegenerateInput, "context matrix");
+  if (std::fabs(Determinant3(tm)) < 1e-12f) return Status::Fail(StatusCode::DegenerateInput, "context matrix");
   StretchFrame s = MakeFrame(tm, RepairScaleBox(box), p);
 
   MNMapPreserveData preserve;
   if (p.preserveUv) {
-    BitArray maps(kPreservedMaps);
-    maps.SetAll();
+    MapBitArray maps(false);
+    for (int channel = 0; channel < kPreservedMaps; ++channel) maps.Set(channel);
     preserve.Initialize(mesh, maps);
   }
   std::vector<Point3> moved(static_cast<size_t>(mesh.numv));

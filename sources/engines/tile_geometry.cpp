@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "Geom/matrix3.h"
+#include "util/bit_scan.h"
+#include "engines/mesh_query.h"
 
 namespace bvn {
 
@@ -55,7 +57,7 @@ BitArray FindEdgeChain(MNMesh& mesh, bool top) {
   };
   BitArray open = OpenEdgeSet(mesh);
   std::vector<EdgeRecord> records;
-  for (int i = open.FirstSet(); i >= 0; i = open.FirstSet(i + 1)) {
+  for (int i = bvn::NextSet(open, 0); i >= 0; i = bvn::NextSet(open, i + 1)) {
     Point3 a = mesh.P(mesh.e[i].v1), b = mesh.P(mesh.e[i].v2);
     if (a.z > b.z) std::swap(a, b);
     records.push_back({i, a, b});
@@ -73,9 +75,10 @@ BitArray FindEdgeChain(MNMesh& mesh, bool top) {
     BitArray chainVerts = VertsOfEdges(mesh, chain);
     BitArray beside = EdgesTouchingVerts(mesh, chainVerts) & open & ~chain;
     BitArray joints = VertsOfEdges(mesh, beside) & chainVerts;
-    for (int v = joints.FirstSet(); v >= 0; v = joints.FirstSet(v + 1)) {
+    const std::vector<std::vector<int>> edgesAt = EdgesAtVertices(mesh);
+    for (int v = bvn::NextSet(joints, 0); v >= 0; v = bvn::NextSet(joints, v + 1)) {
       std::vector<int> around, others;
-      for (int e : mesh.VertEdges(v))
+      for (int e : edgesAt[static_cast<size_t>(v)])
         if (open[e]) around.push_back(e);
       for (int e : around) others.push_back(mesh.e[e].OtherVert(v));
       std::sort(others.begin(), others.end());
@@ -123,7 +126,7 @@ MNMesh BuildSlopeSolid(const MNMesh& slope, float up, float down, const BitArray
   return upper;
 }
 
-Point3 BendAlongSpline(const Point3& p, const Spline3D& s) {
+Point3 BendAlongSpline(const Point3& p, Spline3D& s) {
   const float length = s.SplineLength();
   if (!(length > 0.0f)) return p;
   float f = p.y / length;
@@ -153,7 +156,7 @@ BitArray OpenEdgeSet(const MNMesh& mesh) {
 
 BitArray VertsOfEdges(const MNMesh& mesh, const BitArray& edges) {
   BitArray verts(mesh.numv);
-  for (int i = edges.FirstSet(); i >= 0 && i < mesh.nume; i = edges.FirstSet(i + 1)) {
+  for (int i = bvn::NextSet(edges, 0); i >= 0 && i < mesh.nume; i = bvn::NextSet(edges, i + 1)) {
     if (!LiveEdge(mesh, i)) continue;
     verts.Set(mesh.e[i].v1);
     verts.Set(mesh.e[i].v2);
@@ -190,7 +193,7 @@ Point3 FlatNormal(const Point3& v) {
 std::vector<std::vector<Point3>> EdgeRuns(const MNMesh& mesh, BitArray edges) {
   edges.SetSize(mesh.nume, 1);
   std::vector<std::vector<int>> incident(static_cast<size_t>(mesh.numv));
-  for (int i = edges.FirstSet(); i >= 0; i = edges.FirstSet(i + 1)) {
+  for (int i = bvn::NextSet(edges, 0); i >= 0; i = bvn::NextSet(edges, i + 1)) {
     const MNEdge& ed = mesh.e[i];
     if (ed.GetFlag(MN_DEAD) || ed.v1 == ed.v2) {
       edges.Clear(i);

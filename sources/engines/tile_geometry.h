@@ -32,7 +32,7 @@ MNMesh BuildSlopeSolid(const MNMesh& slope, float up, float down, const BitArray
 // length along it, x goes sideways (to the right of the horizontal tangent) and z stays
 // up. Past the ends of an open spline the point continues along the end tangent; a
 // closed spline wraps around.
-Point3 BendAlongSpline(const Point3& p, const Spline3D& s);
+Point3 BendAlongSpline(const Point3& p, Spline3D& s);
 
 // ---- set queries shared with the layout; dead elements are never in a result ----
 BitArray OpenEdgeSet(const MNMesh& mesh);

@@ -17,6 +17,8 @@
 
 #include "engines/tile_geometry.h"
 #include "Geom/matrix3.h"
+#include "util/bit_scan.h"
+#include "engines/mesh_query.h"
 
 namespace bvn {
 
@@ -211,9 +213,8 @@ struct SlopeSheet {
 // where the top end lies beyond the low end, the sheet's side moves out so columns cut
 // through the whole height of the slope.
 bool PushSidesOut(const MNMesh& slope, MNMesh& sheet, const BitArray& eave, const BitArray& top) {
-  MNMesh& m = const_cast<MNMesh&>(slope);
   BitArray sides = OpenEdgeSet(slope) & ~(eave | top);
-  int first = sides.FirstSet();
+  int first = bvn::NextSet(sides, 0);
   if (first < 0) return false;
   BitArray one(slope.nume);
   one.Set(first);
@@ -227,13 +228,13 @@ bool PushSidesOut(const MNMesh& slope, MNMesh& sheet, const BitArray& eave, cons
     if (chain.IsEmpty()) continue;
     BitArray verts = VertsOfEdges(slope, chain);
     int lowest = -1, highest = -1;
-    for (int v = verts.FirstSet(); v >= 0; v = verts.FirstSet(v + 1)) {
+    for (int v = bvn::NextSet(verts, 0); v >= 0; v = bvn::NextSet(verts, v + 1)) {
       if (lowest < 0 || slope.P(v).z < slope.P(lowest).z) lowest = v;
       if (highest < 0 || slope.P(v).z > slope.P(highest).z) highest = v;
     }
     int neighbour = -1;
     std::vector<int> others;
-    for (int e : m.VertEdges(lowest))
+    for (int e : EdgesAtVertices(slope)[static_cast<size_t>(lowest)])
       if (!chain[e]) others.push_back(slope.e[e].OtherVert(lowest));
     std::sort(others.begin(), others.end());
     for (int v : others)
@@ -246,9 +247,9 @@ bool PushSidesOut(const MNMesh& slope, MNMesh& sheet, const BitArray& eave, cons
     Point3 dirz(0.0f, 0.0f, 1.0f);
     Point3 diry = dirz ^ dirx;
     Matrix3 tm(dirx, diry, dirz, slope.P(lowest));
-    Point3 far = slope.P(highest) * Inverse(tm);
-    if (far.x > 0.0f) {
-      for (int v = verts.FirstSet(); v >= 0; v = verts.FirstSet(v + 1)) sheet.P(v) += dirx * far.x;
+    Point3 beyond = slope.P(highest) * Inverse(tm);
+    if (beyond.x > 0.0f) {
+      for (int v = bvn::NextSet(verts, 0); v >= 0; v = bvn::NextSet(verts, v + 1)) sheet.P(v) += dirx * beyond.x;
       pushed = true;
     }
   }
@@ -260,7 +261,7 @@ int LongestLevelEdge(const MNMesh& slope) {
   int best = -1;
   float bestLength = 0.0f;
   BitArray open = OpenEdgeSet(slope);
-  for (int i = open.FirstSet(); i >= 0; i = open.FirstSet(i + 1)) {
+  for (int i = bvn::NextSet(open, 0); i >= 0; i = bvn::NextSet(open, i + 1)) {
     Point3 a = slope.P(slope.e[i].v1), b = slope.P(slope.e[i].v2);
     float length = (b - a).Length();
     if (std::fabs(b.z - a.z) > 1.0e-4f * std::max(length, 1.0f)) continue;
@@ -275,7 +276,7 @@ int LongestLevelEdge(const MNMesh& slope) {
 // A one-face slope is covered by the rectangle around it in its own plane, eave at the
 // bottom. A flat face has no downhill: its eave runs along its longest level border edge.
 bool SingleFaceSheet(const MNMesh& slope, SlopeSheet& out) {
-  Point3 dirz = slope.GetFaceNormal(0, true);
+  Point3 dirz = FaceNormal(slope, 0, true);
   Point3 dirx = Point3(0.0f, 0.0f, 1.0f) ^ dirz;
   Point3 origin;
   if (dirx.Length() > kFlatSlopeLean) {
@@ -290,14 +291,13 @@ bool SingleFaceSheet(const MNMesh& slope, SlopeSheet& out) {
     origin = slope.P(slope.e[edge].v1);
     dirx = FlatNormal(slope.P(slope.e[edge].v2) - origin);
     dirz = Point3(0.0f, 0.0f, 1.0f);
-    Point3 centre;
-    slope.ComputeCenter(0, centre);
+    Point3 centre = FaceCenter(slope, 0);
     if (((centre - origin) % (dirz ^ dirx)) < 0.0f) dirx = -dirx;  // the face lies uphill of its eave
   }
   Point3 diry = dirz ^ dirx;
   Matrix3 tm(dirx, diry, dirz, origin);
   Matrix3 toLocal = Inverse(tm);
-  Box3 bd = slope.getBoundingBox(&toLocal);
+  Box3 bd = BoundingBox(slope, &toLocal);
   const Point3 lo = bd.Min(), hi = bd.Max();
   out.eave = {Point3(lo.x, lo.y, 0.0f) * tm, Point3(hi.x, lo.y, 0.0f) * tm};
   out.sheet.ClearAndFree();
@@ -365,7 +365,8 @@ class SlopeTiler {
     RemoveEdgesOnPlanes(along, planes);
     for (const Point3& at : planes) {
       sheet.ClearEFlags(MN_SEL);
-      sheet.Slice(along, along % at, 0.0f, false, false, false, MN_SEL, 2);
+      Point3 plane = along;
+      sheet.Slice(plane, along % at, 0.0f, false, false, false, MN_SEL, TRIANGULATION_ENHANCED_2024);
       BitArray cut;
       sheet.getEdgesByFlag(cut, MN_SEL);
       std::vector<std::vector<Point3>> runs = EdgeRuns(sheet, cut);
@@ -387,8 +388,10 @@ class SlopeTiler {
         const MNEdge& ed = slope_.e[i];
         if (ed.GetFlag(MN_DEAD)) continue;
         if (std::fabs(normal % slope_.P(ed.v1) - offset) <= kColumnPlaneTolerance &&
-            std::fabs(normal % slope_.P(ed.v2) - offset) <= kColumnPlaneTolerance)
-          removed |= slope_.RemoveEdge(i);
+            std::fabs(normal % slope_.P(ed.v2) - offset) <= kColumnPlaneTolerance) {
+          slope_.RemoveEdge(i);
+          removed |= slope_.e[i].GetFlag(MN_DEAD) != 0;
+        }
       }
     }
     if (removed) {
@@ -451,7 +454,8 @@ class SlopeTiler {
   bool Probe(const Point3& from, Point3& hit) const {
     float at;
     Point3 normal;
-    if (!slope_.IntersectRay(Ray(from, Point3(0.0f, 0.0f, -1.0f)), at, normal)) return false;
+    Ray down(from, Point3(0.0f, 0.0f, -1.0f));
+    if (!Queried(slope_).IntersectRay(down, at, normal)) return false;
     hit = from + Point3(0.0f, 0.0f, -1.0f) * at;
     return true;
   }

@@ -23,6 +23,6 @@ Value* spl2str_cf(Value** arg_list, int count) {
   SplineShape* spline = geometry_script::EvalSplineShape(node, t, converted);
   if (!spline) return &undefined;
   const Matrix3 tm = geometry_script::WriteTransform(node, t);
-  const BezierShape& shape = spline->shape;
+  BezierShape& shape = spline->shape;
   return geometry_script::AnsiStringValue(bvn::WriteShapeText(shape, shape.steps, tm, mm));
 }

@@ -1,5 +1,6 @@
 // Geometry helpers shared by the plug-in classes.
 #include "util/geom_helpers.h"
+#include "util/bit_scan.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,7 +21,7 @@ Point3 FlatDirection(const Point3& v) {
 
 std::vector<int32_t> BitIndices(const BitArray& bits) {
   std::vector<int32_t> indices;
-  for (int i = bits.FirstSet(); i >= 0; i = bits.FirstSet(i + 1)) indices.push_back(i);
+  for (int i = bvn::NextSet(bits, 0); i >= 0; i = bvn::NextSet(bits, i + 1)) indices.push_back(i);
   return indices;
 }
 
@@ -77,7 +78,7 @@ std::vector<BitArray> ElementFaceSets(MNMesh& mesh) {
   BitArray remaining(mesh.numf);
   for (int i = 0; i < mesh.numf; ++i)
     if (Live(mesh.f[i])) remaining.Set(i);
-  for (int f = remaining.FirstSet(); f >= 0; f = remaining.FirstSet(f + 1)) {
+  for (int f = bvn::NextSet(remaining, 0); f >= 0; f = bvn::NextSet(remaining, f + 1)) {
     BitArray element(mesh.numf);
     mesh.ElementFromFace(f, element);
     element.SetSize(mesh.numf, 1);
@@ -106,7 +107,7 @@ BitArray EdgesOfVert(const MNMesh& mesh, int vert) { return EdgesFromVerts(mesh,
 BitArray VertsFromEdges(const MNMesh& mesh, BitArray edges) {
   BitArray verts(mesh.numv);
   int count = std::min(edges.GetSize(), mesh.nume);
-  for (int i = edges.FirstSet(); i >= 0 && i < count; i = edges.FirstSet(i + 1)) {
+  for (int i = bvn::NextSet(edges, 0); i >= 0 && i < count; i = bvn::NextSet(edges, i + 1)) {
     const MNEdge& e = mesh.e[i];
     if (!Live(e)) continue;
     verts.Set(e.v1);
@@ -135,7 +136,7 @@ BitArray FacesOfEdge(const MNMesh& mesh, int edge) { return FacesFromEdges(mesh,
 BitArray EdgesFromFaces(const MNMesh& mesh, BitArray faces) {
   BitArray edges(mesh.nume);
   int count = std::min(faces.GetSize(), mesh.numf);
-  for (int i = faces.FirstSet(); i >= 0 && i < count; i = faces.FirstSet(i + 1)) {
+  for (int i = bvn::NextSet(faces, 0); i >= 0 && i < count; i = bvn::NextSet(faces, i + 1)) {
     const MNFace& f = mesh.f[i];
     if (!Live(f)) continue;
     for (int j = 0; j < f.deg; ++j) edges.Set(f.edg[j]);
@@ -165,7 +166,7 @@ void FlagsFromSet(std::vector<Element>& elements, int count, const BitArray& set
   if (!keep)
     for (int i = 0; i < count; ++i) elements[i].ClearFlag(flag);
   int limit = std::min(count, set.GetSize());
-  for (int i = set.FirstSet(); i >= 0 && i < limit; i = set.FirstSet(i + 1)) elements[i].SetFlag(flag);
+  for (int i = bvn::NextSet(set, 0); i >= 0 && i < limit; i = bvn::NextSet(set, i + 1)) elements[i].SetFlag(flag);
 }
 
 template <typename Element>
@@ -192,12 +193,12 @@ void SetAllEdgeFlags(MNMesh& mesh, DWORD flag) { FlagAll(mesh.e, mesh.nume, flag
 void SetAllFaceFlags(MNMesh& mesh, DWORD flag) { FlagAll(mesh.f, mesh.numf, flag); }
 
 void RemoveSelectedEdges(MNMesh& mesh, BitArray edges) {
-  for (int i = edges.FirstSet(); i >= 0 && i < mesh.nume; i = edges.FirstSet(i + 1))
+  for (int i = bvn::NextSet(edges, 0); i >= 0 && i < mesh.nume; i = bvn::NextSet(edges, i + 1))
     if (Live(mesh.e[i])) mesh.RemoveEdge(i);
 }
 
 void RemoveSelectedVerts(MNMesh& mesh, BitArray verts) {
-  for (int i = verts.FirstSet(); i >= 0 && i < mesh.numv; i = verts.FirstSet(i + 1))
+  for (int i = bvn::NextSet(verts, 0); i >= 0 && i < mesh.numv; i = bvn::NextSet(verts, i + 1))
     if (Live(mesh.v[i])) mesh.RemoveVertex(i);
 }
 
@@ -236,12 +237,12 @@ void RemoveEdgesClean(MNMesh& mesh, BitArray edges) {
 // increasing order and a count of those still unused.
 void EdgesToBezierShape(const MNMesh& mesh, BitArray edges, BezierShape& shape) {
   edges.SetSize(mesh.nume, 1);
-  for (int i = edges.FirstSet(); i >= 0; i = edges.FirstSet(i + 1))
+  for (int i = bvn::NextSet(edges, 0); i >= 0; i = bvn::NextSet(edges, i + 1))
     if (!Live(mesh.e[i]) || mesh.e[i].v1 == mesh.e[i].v2) edges.Clear(i);
   BitArray verts = VertsFromEdges(mesh, edges);
   std::vector<std::vector<int>> incident(static_cast<size_t>(mesh.numv));
   std::vector<int> unused(static_cast<size_t>(mesh.numv), 0);
-  for (int i = edges.FirstSet(); i >= 0; i = edges.FirstSet(i + 1)) {
+  for (int i = bvn::NextSet(edges, 0); i >= 0; i = bvn::NextSet(edges, i + 1)) {
     for (int end : {mesh.e[i].v1, mesh.e[i].v2}) {
       incident[end].push_back(i);
       ++unused[end];
@@ -258,7 +259,7 @@ void EdgesToBezierShape(const MNMesh& mesh, BitArray edges, BezierShape& shape) 
   int scanFrom = 0;
   while (true) {
     int start = -1;
-    for (int v = verts.FirstSet(scanFrom); v >= 0; v = verts.FirstSet(v + 1)) {
+    for (int v = bvn::NextSet(verts, scanFrom); v >= 0; v = bvn::NextSet(verts, v + 1)) {
       if (unused[v] == 1) {
         start = v;
         break;
@@ -383,7 +384,7 @@ namespace {
 std::vector<int> LowestSetEdgeOfEachVert(const MNMesh& mesh, const BitArray& edges) {
   std::vector<int> lowest(static_cast<size_t>(std::max(mesh.numv, 0)), -1);
   int count = std::min(edges.GetSize(), mesh.nume);
-  for (int i = edges.FirstSet(); i >= 0 && i < count; i = edges.FirstSet(i + 1)) {
+  for (int i = bvn::NextSet(edges, 0); i >= 0 && i < count; i = bvn::NextSet(edges, i + 1)) {
     const MNEdge& e = mesh.e[i];
     if (!Live(e)) continue;
     for (int v : {e.v1, e.v2})

@@ -143,7 +143,7 @@ TEST(MNMapPreserve, SlidingVertexTakesTheTextureAlong) {
   m.SetMapNum(3);
   m.InitMap(1);  // u = x / 2, v = y / 2
   m.InitMap(2);
-  BitArray channels(99);
+  MapBitArray channels(false);
   channels.Set(1);
   MNMapPreserveData keep;
   keep.Initialize(m, channels);

@@ -10,6 +10,13 @@ using namespace geomtest;
 
 namespace {
 
+// Slice takes its plane's normal by reference, as the host's does: a named one for each call.
+Point3& Plane(float x, float y, float z) {
+  static thread_local Point3 normal;
+  normal = Point3(x, y, z);
+  return normal;
+}
+
 int SelectedEdges(const MNMesh& m) {
   int n = 0;
   for (const MNEdge& ed : m.e) n += !ed.GetFlag(MN_DEAD) && ed.GetFlag(MN_SEL);
@@ -43,7 +50,8 @@ TEST(MNMeshSlice, BoxCases) {
     MNMesh m = MakeBox();
     m.SetMapNum(2);
     m.InitMap(1);
-    ASSERT_TRUE(m.Slice(c.normal, c.offset, 0.0f, c.split, c.remove));
+    Point3 normal = c.normal;
+    ASSERT_TRUE(m.Slice(normal, c.offset, 0.0f, c.split, c.remove));
     EXPECT_TRUE(LinksConsistent(m));
     EXPECT_EQ(LiveFaces(m), c.faces);
     EXPECT_EQ(LiveVerts(m), c.verts);
@@ -77,7 +85,7 @@ TEST(MNMeshSlice, FlaggedFacesOnlyAndOldEdgeIndices) {
   m.e[bottom].SetFlag(MN_TARG);
   // y = 0.5 crosses every face; only the flagged two are cut, but their neighbours' shared
   // edges get the new vertex too.
-  ASSERT_TRUE(m.Slice(Point3(0, 1, 0), 0.5f, 0.0f, false, false, true, MN_USER));
+  ASSERT_TRUE(m.Slice(Plane(0, 1, 0), 0.5f, 0.0f, false, false, true, MN_USER));
   EXPECT_TRUE(LinksConsistent(m));
   EXPECT_EQ(m.numf, 6);
   EXPECT_EQ(SelectedEdges(m), 2);
@@ -97,21 +105,21 @@ TEST(MNMeshSlice, ConcaveFaceCrossedTwiceGivesThreePieces) {
   int u[8] = {0, 1, 2, 3, 4, 5, 6, 7};
   m.NewFace(-1, 8, u);
   m.FillInMesh();
-  ASSERT_TRUE(m.Slice(Point3(0, 1, 0), 2.0f, 0.0f, false, false));
+  ASSERT_TRUE(m.Slice(Plane(0, 1, 0), 2.0f, 0.0f, false, false));
   EXPECT_TRUE(LinksConsistent(m));
   EXPECT_EQ(m.numf, 3);
   EXPECT_EQ(SelectedEdges(m), 2);
-  EXPECT_FALSE(m.Slice(Point3(0, 0, 0), 1.0f, 0.0f, false, false));  // no plane: nothing done
+  EXPECT_FALSE(m.Slice(Plane(0, 0, 0), 1.0f, 0.0f, false, false));  // no plane: nothing done
 }
 
 TEST(MNMeshSlice, ThresholdKeepsNearVerticesOnThePlane) {
   MNMesh m = MakeGrid(2, 1);
   // x = 1.0001 with threshold 0.001: the middle column counts as on the plane, so the cut
   // makes no new vertex and splits nothing.
-  ASSERT_TRUE(m.Slice(Point3(1, 0, 0), 1.0001f, 0.001f, false, false));
+  ASSERT_TRUE(m.Slice(Plane(1, 0, 0), 1.0001f, 0.001f, false, false));
   EXPECT_EQ(m.numv, 6);
   EXPECT_EQ(m.numf, 2);
-  ASSERT_TRUE(m.Slice(Point3(1, 0, 0), 1.0001f, 0.001f, true, true));
+  ASSERT_TRUE(m.Slice(Plane(1, 0, 0), 1.0001f, 0.001f, true, true));
   EXPECT_EQ(LiveFaces(m), 1);
   EXPECT_TRUE(LinksConsistent(m));
 }
@@ -128,10 +136,10 @@ TEST(MNMeshSlice, RepeatedCutsIntoSlabs) {
   m.InitMap(1);
   for (int i = 1; i < 5; ++i) {
     m.ClearEFlags(MN_SEL);
-    ASSERT_TRUE(m.Slice(Point3(1, 0, 0), 0.2f * i, 0.0f, false, false));
+    ASSERT_TRUE(m.Slice(Plane(1, 0, 0), 0.2f * i, 0.0f, false, false));
     EXPECT_EQ(SelectedEdges(m), 4);
   }
-  for (int j = 1; j < 3; ++j) m.Slice(Point3(0, 0, 1), j / 3.0f, 0.0f, false, false);
+  for (int j = 1; j < 3; ++j) m.Slice(Plane(0, 0, 1), j / 3.0f, 0.0f, false, false);
   EXPECT_TRUE(LinksConsistent(m));
   EXPECT_TRUE(IsClosedSurface(m));
   // 5 slabs along x, 3 along z: top and bottom have 5 faces, front and back 15, the ends 3.

@@ -208,7 +208,7 @@ TEST(ArrayEngine, CopiesCutOneByOneMatchCuttingTheWholeRun) {
       normal = Point3(1, 0, 0);
       offset = c.human ? end - size * (c.numx - std::floor(c.numx)) : c.ofsx * c.numx + size;
     }
-    whole.Slice(normal, offset, 0.0f, true, true, false, MN_SEL, 2);
+    whole.Slice(normal, offset, 0.0f, true, true, false, MN_SEL, TRIANGULATION_ENHANCED_2024);
     whole.CollapseDeadStructs();
 
     EXPECT_EQ(mm.numf, whole.numf);

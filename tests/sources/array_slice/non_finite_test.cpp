@@ -103,7 +103,8 @@ std::vector<EngineCase> EngineCases(float bad) {
     polyCase("path deform", [=](MNMesh& mm) {
       bvn::PathBendParams p;
       p.*field = bad;
-      return bvn::BendMeshAlongPath(mm, Matrix3(), mm.getBoundingBox(), Line(), p);
+      Spline3D path = Line();
+      return bvn::BendMeshAlongPath(mm, Matrix3(), mm.getBoundingBox(), path, p);
     });
   for (float bvn::TileParams::*field : {&bvn::TileParams::embedH, &bvn::TileParams::embedV, &bvn::TileParams::capOfs,
                                         &bvn::TileParams::ridgeEmb, &bvn::TileParams::ridgeOfs, &bvn::TileParams::scale})
@@ -160,7 +161,8 @@ std::vector<EngineCase> EngineCases(float bad) {
                        p.dashDot = true;
                        p.*field = bad;
                        s = bvn::CheckDashParams(p);
-                       BezierShape dashed = bvn::DashedShape(LineShape(), p);
+                       BezierShape line = LineShape();
+                       BezierShape dashed = bvn::DashedShape(line, p);
                        return dashed.splineCount == 1 && dashed.GetSpline(0)->KnotCount() == 2;
                      }});
   for (float bvn::MountainParams::*field : {&bvn::MountainParams::width, &bvn::MountainParams::length, &bvn::MountainParams::height})

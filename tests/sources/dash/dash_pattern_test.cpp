@@ -38,7 +38,7 @@ BezierShape ShapeOf(const Spline3D& s) {
   return shape;
 }
 
-std::vector<Point3> Knots(const BezierShape& shape, int spline) {
+std::vector<Point3> Knots(BezierShape& shape, int spline) {
   std::vector<Point3> out;
   const Spline3D* s = shape.GetSpline(spline);
   for (int k = 0; k < s->KnotCount(); ++k) out.push_back(s->GetKnotPoint(k));
@@ -52,8 +52,8 @@ void ExpectNear(const Point3& a, const Point3& b, float tol = kTol) {
 }
 
 TEST(DashPattern, OpenLineFitsWholeDashesEndingOnTheLastKnot) {
-  const BezierShape line = ShapeOf(Polyline({P(0, 0, 0), P(100, 0, 0)}));
-  const BezierShape out = DashedShape(line, DashLineParams{});
+  BezierShape line = ShapeOf(Polyline({P(0, 0, 0), P(100, 0, 0)}));
+  BezierShape out = DashedShape(line, DashLineParams{});
   ASSERT_EQ(out.SplineCount(), 17);
   for (int k = 0; k < 17; ++k) {
     SCOPED_TRACE(k);
@@ -76,7 +76,7 @@ TEST(DashPattern, ClosedCircleGetsTenDashesAndAClosingSpace) {
   ASSERT_NEAR(length, 60.0f, 0.05f);
   DashLineParams p;
   p.dashSegs = 4;
-  const BezierShape out = DashedShape(ShapeOf(circle), p);
+  BezierShape out = DashedShape(ShapeOf(circle), p);
   ASSERT_EQ(out.SplineCount(), 10);
   for (int k = 0; k < 10; ++k) {
     SCOPED_TRACE(k);
@@ -116,7 +116,7 @@ TEST(DashPattern, DashesSpanningACornerTurnWithThePath) {
     l.SetKnot(1, SplineKnot(c.middleType, LTYPE_CURVE, P(10, 0, 0), c.middleIn, c.middleOut));
     DashLineParams p;
     p.dash = 6.0f;
-    const BezierShape out = DashedShape(ShapeOf(l), p);
+    BezierShape out = DashedShape(ShapeOf(l), p);
     ASSERT_EQ(out.SplineCount(), 3);
     const std::vector<Point3> spanning = Knots(out, 1);
     ASSERT_EQ(spanning.size(), c.expectCorner ? 3u : 2u);
@@ -139,12 +139,12 @@ TEST(DashPattern, DashDotCopiesOnlyTypedCornersAndStopsAfterTheLastDash) {
   p.dashDot = true;
   p.optKnots = false;
   // Zero dot falls back to plain dashes, which copy the corner.
-  const BezierShape plain = DashedShape(ShapeOf(l), p);
+  BezierShape plain = DashedShape(ShapeOf(l), p);
   ASSERT_EQ(plain.SplineCount(), 3);
   EXPECT_EQ(Knots(plain, 1).size(), 3u);
 
   p.dot = 1.0f;
-  const BezierShape dashDot = DashedShape(ShapeOf(l), p);
+  BezierShape dashDot = DashedShape(ShapeOf(l), p);
   // Period 8: count = round((20 + 2) / 8) = 3 dashes and 2 dots.
   ASSERT_EQ(dashDot.SplineCount(), 5);
   for (int i = 0; i < 5; ++i) EXPECT_EQ(Knots(dashDot, i).size(), 2u) << i;
@@ -154,14 +154,14 @@ TEST(DashPattern, DashDotCopiesOnlyTypedCornersAndStopsAfterTheLastDash) {
 TEST(DashPattern, DashDotOnAClosedSquareTurnsDotsAtCorners) {
   // Perimeter 40, period 1.2 + 0.6 + 1.6 + 0.6 = 4: ten dashes and ten dots, no
   // stretch; the dots from 9.8 to 11.4 and from 29.8 to 31.4 hold a corner.
-  const BezierShape square =
+  BezierShape square =
       ShapeOf(Polyline({P(0, 0, 0), P(10, 0, 0), P(10, 10, 0), P(0, 10, 0)}, true));
   DashLineParams p;
   p.dash = 1.2f;
   p.space = 0.6f;
   p.dot = 1.6f;
   p.dashDot = true;
-  const BezierShape out = DashedShape(square, p);
+  BezierShape out = DashedShape(square, p);
   ASSERT_EQ(out.SplineCount(), 20);
   struct Dot {
     int spline;
@@ -186,7 +186,7 @@ TEST(DashPattern, DashDotOnAStraightLine) {
   p.dashDot = true;
   p.dotSegs = 2;
   p.optKnots = false;
-  const BezierShape out = DashedShape(ShapeOf(Polyline({P(0, 0, 0), P(100, 0, 0)})), p);
+  BezierShape out = DashedShape(ShapeOf(Polyline({P(0, 0, 0), P(100, 0, 0)})), p);
   // Period 8: count = round(103 / 8) = 13 dashes and 12 dots, stretch 104 / 101.
   ASSERT_EQ(out.SplineCount(), 25);
   const float unit = 100.0f / 101.0f;
@@ -202,7 +202,7 @@ TEST(DashPattern, DashDotOnAStraightLine) {
 TEST(DashPattern, OptimisingDropsKnotsOnStraightRunsOnly) {
   DashLineParams p;
   p.dashSegs = 4;
-  const BezierShape line = ShapeOf(Polyline({P(0, 0, 0), P(100, 0, 0)}));
+  BezierShape line = ShapeOf(Polyline({P(0, 0, 0), P(100, 0, 0)}));
   p.optKnots = true;
   BezierShape out = DashedShape(line, p);
   ASSERT_EQ(out.SplineCount(), 17);
@@ -239,7 +239,7 @@ TEST(DashPattern, FallBacksAndSplinesWithoutDashes) {
     DashLineParams p;
     p.dash = r.dash;
     p.space = r.space;
-    const BezierShape out = DashedShape(shape, p);
+    BezierShape out = DashedShape(shape, p);
     ASSERT_EQ(out.SplineCount(), r.expectedSplines);
     if (r.expectedSplines == 4) {
       EXPECT_EQ(Knots(out, 0), Knots(shape, 0));
@@ -250,11 +250,11 @@ TEST(DashPattern, FallBacksAndSplinesWithoutDashes) {
 }
 
 TEST(DashPattern, APatternTooFineForTheSplineKeepsIt) {
-  const BezierShape line = ShapeOf(Polyline({P(0, 0, 0), P(1.0e7f, 0, 0)}));
+  BezierShape line = ShapeOf(Polyline({P(0, 0, 0), P(1.0e7f, 0, 0)}));
   DashLineParams p;
   p.dash = 1.0f;
   p.space = 1.0f;
-  const BezierShape out = DashedShape(line, p);
+  BezierShape out = DashedShape(line, p);
   ASSERT_EQ(out.SplineCount(), 1);
   EXPECT_EQ(Knots(out, 0), Knots(line, 0));
 
@@ -263,8 +263,8 @@ TEST(DashPattern, APatternTooFineForTheSplineKeepsIt) {
   arc.AddKnot(SplineKnot(KTYPE_CORNER, LTYPE_CURVE, P(0, 0, 0), P(0, 0, 0), P(0, 0, 0)));
   arc.AddKnot(SplineKnot(KTYPE_BEZIER, LTYPE_CURVE, P(5e6f, 0, 0), P(4e6f, 2e6f, 0), P(6e6f, -2e6f, 0)));
   arc.AddKnot(SplineKnot(KTYPE_CORNER, LTYPE_CURVE, P(1e7f, 0, 0), P(1e7f, 0, 0), P(1e7f, 0, 0)));
-  const BezierShape curved = ShapeOf(arc);
-  const BezierShape kept = DashedShape(curved, p);
+  BezierShape curved = ShapeOf(arc);
+  BezierShape kept = DashedShape(curved, p);
   ASSERT_EQ(kept.SplineCount(), 1);
   const Spline3D& k = *kept.GetSpline(0);
   ASSERT_EQ(k.KnotCount(), 3);

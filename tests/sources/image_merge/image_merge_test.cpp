@@ -68,7 +68,7 @@ class ImageMergeJoint : public ::testing::TestWithParam<JointCase> {};
 TEST_P(ImageMergeJoint, StripsAndSeams) {
   const JointCase& c = GetParam();
   std::vector<BitmapPtr> owned;
-  std::vector<const Bitmap*> images;
+  std::vector<Bitmap*> images;
   const int grey[3] = {0, 100, 200};
   for (int g : grey) {
     owned.push_back(c.vertical ? FlatBitmap(50, 100, g) : FlatBitmap(100, 50, g));
@@ -190,7 +190,7 @@ TEST(ImageMerge, RefusesWhatItCannotJoin) {
   BitmapPtr a = FlatBitmap(100, 5, 0), b = FlatBitmap(100, 5, 0);
   struct Case {
     const char* label;
-    std::vector<const Bitmap*> images;
+    std::vector<Bitmap*> images;
     int joint;
     JointMode mode;
     const char* says;

@@ -87,7 +87,7 @@ TEST(ImageMergeJointTable, EveryJointSizeJoinsExactlyOrIsRefused) {
   const Mode modes[] = {{"normal", JointMode::Normal}, {"trim", JointMode::Trim}, {"loop", JointMode::Loop}};
   for (bool vertical : {false, true}) {
     std::vector<BitmapPtr> owned;
-    std::vector<const Bitmap*> images;
+    std::vector<Bitmap*> images;
     for (int i = 0; i < kImages; ++i) {
       owned.push_back(Gradient(i, vertical));
       images.push_back(owned.back().get());

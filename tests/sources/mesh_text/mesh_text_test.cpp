@@ -92,7 +92,7 @@ TEST(MeshText, WriterDetails) {
 }
 
 TEST(MeshText, ShapeText) {
-  const BezierShape shape = fixtures::MixedShape();
+  BezierShape shape = fixtures::MixedShape();
   const std::string text = WriteShapeText(shape, 6, Matrix3(), 1.0f);
   const auto items = Split(text);
   ASSERT_EQ(items.size(), 1u + shape.SplineCount());
@@ -138,7 +138,7 @@ void ExpectSameMesh(const Mesh& a, const Mesh& b) {
   }
 }
 
-void ExpectSameShape(const BezierShape& a, const BezierShape& b) {
+void ExpectSameShape(BezierShape& a, BezierShape& b) {
   ASSERT_EQ(a.SplineCount(), b.SplineCount());
   for (int i = 0; i < a.SplineCount(); ++i) {
     const Spline3D& sa = *a.GetSpline(i);
@@ -192,7 +192,7 @@ TEST(MeshText, RoundTrips) {
   };
   for (const ShapeRow& r : shapes) {
     SCOPED_TRACE(r.name);
-    const BezierShape original = r.make();
+    BezierShape original = r.make();
     const std::string text = WriteShapeText(original, 6, Matrix3(), 0.1f);
     BezierShape back;
     std::string error;
@@ -280,7 +280,7 @@ TEST(MeshText, RejectsTextOutsideTheFormat) {
       {"#(6,#(true,#(#(#corner,[0,0,0]))),#(false,#(#(#corner,[0,0]))))", "spline 2 knot 1 position"},
       {"#(6,#(true,#(#(#bezierCorner,[0,0,0],[1,1,1],[a,2,2]))))", "out-handle: invalid stof argument"},
   };
-  const BezierShape shapeBefore = fixtures::MixedShape();
+  BezierShape shapeBefore = fixtures::MixedShape();
   for (const Row& r : shapeRows) {
     SCOPED_TRACE(r.text);
     BezierShape s = shapeBefore;

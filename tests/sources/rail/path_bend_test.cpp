@@ -47,7 +47,7 @@ Spline3D Circle(float r) {
 
 // Bends mesh with the identity context and the mesh's own box, as a modifier on an
 // object at its own origin gets them.
-bvn::Status Bend(MNMesh& mesh, const Spline3D& path, const PathBendParams& p) {
+bvn::Status Bend(MNMesh& mesh, Spline3D& path, const PathBendParams& p) {
   return BendMeshAlongPath(mesh, Matrix3(), mesh.getBoundingBox(), path, p);
 }
 
@@ -173,7 +173,8 @@ TEST(PathBend, MeshFollowsTheExactCurveBetweenKnots) {
     SCOPED_TRACE(closed);
     arch.SetClosed(closed ? 1 : 0);
     MNMesh strip = Box(P(-3, -0.5, 0), P(40, 0.5, 1));  // runs past both ends of the open arch
-    for (int k = 1; k < 200; ++k) strip.Slice(P(1, 0, 0), -3.0f + 43.0f * k / 200, 0.0f, false, false);
+    Point3 alongX = P(1, 0, 0);
+    for (int k = 1; k < 200; ++k) strip.Slice(alongX, -3.0f + 43.0f * k / 200, 0.0f, false, false);
     PathBendParams p;
     MNMesh before = strip;
     ASSERT_TRUE(Bend(strip, arch, p).ok());
@@ -193,11 +194,12 @@ TEST(PathBend, DegenerateInputLeavesTheMeshAsItWas) {
   Spline3D point = Line(P(1, 1, 0), P(1, 1, 0));
   EXPECT_EQ(Bend(box, point, p).code, bvn::StatusCode::DegenerateInput);
   p.segs = 0;
-  EXPECT_EQ(Bend(box, Line(P(0, 0, 0), P(20, 0, 0)), p).code, bvn::StatusCode::InvalidParameter);
+  Spline3D line = Line(P(0, 0, 0), P(20, 0, 0));
+  EXPECT_EQ(Bend(box, line, p).code, bvn::StatusCode::InvalidParameter);
   p.segs = 1;
   p.match = true;
   MNMesh flat = Box(P(0, -0.5f, 0), P(0, 0.5f, 1));
-  EXPECT_EQ(Bend(flat, Line(P(0, 0, 0), P(20, 0, 0)), p).code, bvn::StatusCode::DegenerateInput);
+  EXPECT_EQ(Bend(flat, line, p).code, bvn::StatusCode::DegenerateInput);
   // A tiny closed path under a long object would need millions of cuts.
   p.match = false;
   p.interpSeg = true;

@@ -265,7 +265,7 @@ TEST(RailLayout, DegenerateInputIsRefusedOrSkipped) {
 
 TEST(RailLayout, BendRailPointContinuesPastTheEnds) {
   BezierShape line = Polyline({P(0, 0, 0), P(10, 0, 0)}, false);
-  const Spline3D& run = *line.GetSpline(0);
+  Spline3D& run = *line.GetSpline(0);
   struct Case {
     Point3 p;
     float f, offset;
