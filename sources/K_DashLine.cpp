@@ -21,6 +21,7 @@ class KDashLine : public BlockOwner<Modifier> {
  public:
   KDashLine();
   Class_ID ClassID() override { return KDASHLINE_CLASS_ID; }
+  CreateMouseCallBack* GetCreateMouseCallBack() override { return nullptr; }  // never made by mouse
   void GetClassName(MSTR& s, bool) const override { s = L"K_DashLine"; }
   const MCHAR* GetObjectName(bool) const override { return GetResString(IDS_K_DASHLINE); }
 
@@ -109,6 +110,7 @@ void KDashLine::ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, INode
 
   ShapeTarget target = ShapeForModify(t, os);
   if (!target.shape) return;
-  target.shape->shape = bvn::DashedShape(target.shape->shape, p);
+  BezierShape dashed = bvn::DashedShape(target.shape->shape, p);
+  target.shape->shape = dashed;
   FinishShapeModify(target, iv);
 }

@@ -200,7 +200,8 @@ int MountainSectionMiB(const std::vector<HeightRow>& rows) {
 
 void KMoutain::ComputeMountain(PBBitmap* bumpMap, const bvn::MountainParams& p) {
   Mesh result;
-  if (bumpMap && bumpMap->Load() == BMMRES_SUCCESS && bumpMap->bm) {
+  if (bumpMap) bumpMap->Load();  // sets bm when the file could be read
+  if (bumpMap && bumpMap->bm) {
     std::vector<HeightRow> heights = bvn::HeightRows(*bumpMap->bm, p.height);
     int outMiB = p.mode == 1 ? p.resolution / 2 : 10 * p.iteration;
     WorkerChannel channel(GetCurrentProcessId(), kWorkerMountain, MountainSectionMiB(heights), outMiB, true);

@@ -29,6 +29,7 @@ class KPathDeform : public BlockOwner<Modifier> {
  public:
   KPathDeform();
   Class_ID ClassID() override { return KPATHDEFORM_CLASS_ID; }
+  CreateMouseCallBack* GetCreateMouseCallBack() override { return nullptr; }  // never made by mouse
   void GetClassName(MSTR& s, bool) const override { s = L"K_PathDeform"; }
   const MCHAR* GetObjectName(bool) const override { return GetResString(IDS_K_PATHDEFORM); }
 
@@ -106,8 +107,8 @@ class KPathDeformAccessor : public PBAccessor {
     IParamMap2* map = mod->pblock ? mod->pblock->GetMap() : nullptr;
     if (!map) return;
     if (id == pb_match) RefreshStretchRow(map->GetHWnd(), v.i);
-    if (id == pb_path && !v.node) ShowPathPrompt(map->GetHWnd());
-    if (id == pb_path && v.node) MoveCarriersOntoPath(mod, v.node);
+    if (id == pb_path && !PickedNode(v)) ShowPathPrompt(map->GetHWnd());
+    if (id == pb_path && PickedNode(v)) MoveCarriersOntoPath(mod, PickedNode(v));
   }
 };
 static KPathDeformAccessor kpathdeform_accessor;

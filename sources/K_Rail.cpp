@@ -62,6 +62,7 @@ class KRailInterface : public FPMixinInterface {
 
 class KRail : public BlockOwner<Modifier>, public KRailInterface {
  public:
+  CreateMouseCallBack* GetCreateMouseCallBack() override { return nullptr; }  // never made by mouse
   PolyObject* railObj = nullptr;
   PolyObject* columnObj = nullptr;
   MultiMtl* railMtl = nullptr;
@@ -209,7 +210,7 @@ class KRailAccessor : public PBAccessor {
  public:
   void Set(PB2Value& v, ReferenceMaker* owner, ParamID id, int tabIndex, TimeValue t) override {
     auto* mod = static_cast<KRail*>(owner);
-    if ((id == pb_rail || id == pb_column) && v.node) mod->TakeCopy(id == pb_rail ? 0 : 1, v.node, t);
+    if ((id == pb_rail || id == pb_column) && PickedNode(v)) mod->TakeCopy(id == pb_rail ? 0 : 1, PickedNode(v), t);
     RefreshRailCaptionsIfOpen(mod);
   }
 };
@@ -219,8 +220,8 @@ static KRailAccessor krail_accessor;
 class KRailValidator : public PBValidator {
  public:
   BOOL Validate(PB2Value& v) override {
-    if (!v.node) return FALSE;
-    Object* obj = v.node->EvalWorldState(GetCOREInterface()->GetTime()).obj;
+    if (!PickedNode(v)) return FALSE;
+    Object* obj = PickedNode(v)->EvalWorldState(GetCOREInterface()->GetTime()).obj;
     if (!obj || obj->SuperClassID() != GEOMOBJECT_CLASS_ID) return FALSE;
     return obj->IsSubClassOf(polyObjectClassID) || obj->CanConvertToType(polyObjectClassID);
   }

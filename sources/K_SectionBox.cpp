@@ -33,6 +33,7 @@ class KSectionBoxDeformer : public Deformer {
 
 class KSectionBox : public SimpleWSMMod {
  public:
+  CreateMouseCallBack* GetCreateMouseCallBack() override { return nullptr; }  // never made by mouse
   IParamBlock2* pblock = nullptr;
 
   KSectionBox();

@@ -118,6 +118,7 @@ class KTileInterface : public FPMixinInterface {
 
 class KTile : public BlockOwner<Modifier>, public KTileInterface {
  public:
+  CreateMouseCallBack* GetCreateMouseCallBack() override { return nullptr; }  // never made by mouse
   Object* tileObj[kTileRoles] = {};  // cap, pan, ridge, eave, drip copies
   INode* tileNode[kTileRoles] = {};
   // The local data of the context evaluated last ("Update" asks it for a new layout).
@@ -261,9 +262,9 @@ class KTileAccessor : public PBAccessor {
   void Set(PB2Value& v, ReferenceMaker* owner, ParamID id, int tabIndex, TimeValue t) override {
     auto* mod = static_cast<KTile*>(owner);
     if (id >= pb_captile && id <= pb_driptile) {
-      mod->ReplaceReference(kTileNodeRef + id, v.node);
+      mod->ReplaceReference(kTileNodeRef + id, PickedNode(v));
       // The tile keeps its scene orientation and scale but sits at its own pivot.
-      if (PolyObject* copy = NodeToPolyObject(v.node, t, true)) mod->ReplaceReference(kTileCopyRef + id, copy);
+      if (PolyObject* copy = NodeToPolyObject(PickedNode(v), t, true)) mod->ReplaceReference(kTileCopyRef + id, copy);
     }
     IParamMap2* map = mod->pblock ? mod->pblock->GetMap() : nullptr;
     if (!map) return;

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
 #include <iterator>
 
 #include "worker_kinds.h"
@@ -96,7 +97,7 @@ std::vector<Point> EvenSample(const std::vector<Point>& points, size_t wanted) {
 // corners and flats of a box-like mesh that an even sample could step over.
 std::vector<Point> ExtremePoints(const std::vector<Point>& points) {
   std::vector<Vector> directions;
-  const double golden = M_PI * (3.0 - std::sqrt(5.0));
+  const double golden = std::numbers::pi * (3.0 - std::sqrt(5.0));
   for (int i = 0; i < kDirections; ++i) {
     double z = 1.0 - (i + 0.5) / kDirections;  // upper half: the pair covers the rest
     double r = std::sqrt(std::max(0.0, 1.0 - z * z));

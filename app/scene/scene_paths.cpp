@@ -8,8 +8,8 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path OutputFolder() {
-  const MCHAR* folder = IPathConfigMgr::GetPathConfigMgr()->GetDir(APP_EXPORT_DIR);
-  return fs::path(wide_to_utf8(folder && *folder ? folder : L"."));
+  const MSTR folder = IPathConfigMgr::GetPathConfigMgr()->GetDir(APP_EXPORT_DIR);
+  return fs::path(wide_to_utf8(folder.Length() > 0 ? folder.data() : L"."));
 }
 
 }  // namespace

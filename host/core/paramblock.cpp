@@ -179,12 +179,12 @@ ParamType2 IParamBlock2::GetParameterType(ParamID id) {
 
 ReferenceTarget* IParamBlock2::GetReference(int i) {
   if (i < 0 || i >= NumRefs()) return nullptr;
-  return static_cast<ReferenceTarget*>(values_[static_cast<size_t>(i)].node);
+  return values_[static_cast<size_t>(i)].r;
 }
 
 void IParamBlock2::SetReference(int i, ReferenceTarget* r) {
   if (i < 0 || i >= NumRefs()) return;
-  values_[static_cast<size_t>(i)].node = static_cast<INode*>(r);
+  values_[static_cast<size_t>(i)].r = r;
 }
 
 // A picked node that is deleted leaves its parameter empty, and the block's owner
@@ -211,7 +211,7 @@ ReferenceTarget* IParamBlock2::Clone(RemapDir& remap) {
     pb->values_[i].p = values_[i].p;
     if (values_[i].bm) pb->values_[i].bm = new PBBitmap(values_[i].bm->bi);
     // Picked nodes are shared, not cloned.
-    if (values_[i].node) pb->ReplaceReference(static_cast<int>(i), static_cast<ReferenceTarget*>(values_[i].node));
+    if (values_[i].r) pb->ReplaceReference(static_cast<int>(i), values_[i].r);
   }
   BaseClone(this, pb, remap);
   return pb;
@@ -268,13 +268,13 @@ BOOL IParamBlock2::SetValue(ParamID id, TimeValue t, INode* v, int tabIndex) {
   if (!d || d->type != TYPE_INODE) return FALSE;
   int index = IDtoIndex(id);
   PB2Value nv = values_[static_cast<size_t>(index)];
-  nv.node = v;
+  nv.r = v;
   // A node that depends on this block (the node the modifier sits on, or one picking it
   // in turn) would close a loop: refused before the validator or accessor sees it.
   if (v && v->TestForLoop(FOREVER, this) != REF_SUCCEED) return FALSE;
   if (v && d->validator && !d->validator->Validate(nv, owner_, id, tabIndex)) return FALSE;
   if (d->accessor && owner_) d->accessor->Set(nv, owner_, id, tabIndex, t);
-  ReplaceReference(index, static_cast<ReferenceTarget*>(nv.node), FALSE);
+  ReplaceReference(index, nv.r, FALSE);
   if (map_) map_->Invalidate(id);
   NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
   return TRUE;
@@ -325,7 +325,7 @@ BOOL IParamBlock2::GetValue(ParamID id, TimeValue t, Point3& v, Interval& ivalid
 BOOL IParamBlock2::GetValue(ParamID id, TimeValue t, INode*& v, Interval& ivalid, int tabIndex) {
   ParamDef* d = Def(id);
   if (!d || d->type != TYPE_INODE) return FALSE;
-  v = values_[static_cast<size_t>(IDtoIndex(id))].node;
+  v = static_cast<INode*>(values_[static_cast<size_t>(IDtoIndex(id))].r);
   return TRUE;
 }
 

@@ -15,9 +15,9 @@ IPathConfigMgr* IPathConfigMgr::GetPathConfigMgr() {
   return &manager;
 }
 
-const MCHAR* IPathConfigMgr::GetDir(int which) const {
+MSTR IPathConfigMgr::GetDir(int which) const {
   auto found = Dirs().find(which);
-  return found == Dirs().end() ? L"" : found->second.c_str();
+  return MSTR(found == Dirs().end() ? L"" : found->second.c_str());
 }
 
 bool IPathConfigMgr::SetDir(int which, const MCHAR* dir) {

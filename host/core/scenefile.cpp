@@ -57,7 +57,7 @@ const Class_ID kStdMtlClass(DMTL_CLASS_ID, 0);
 const Class_ID kMultiMtlClass(MULTI_CLASS_ID, 0);
 const Class_ID kDoubleSidedClass = DOUBLESIDED_CLASS_ID;
 const Class_ID kBitmapTexClass = BMTEX_CLASS_ID;
-const Class_ID kDummyClass = DUMMY_CLASS_ID;
+const Class_ID kDummyClass(DUMMY_CLASS_ID, 0);
 
 // What a record is to the host, found from the object itself (never from what a file says).
 enum class Kind { Node, Derived, Object, Modifier, Material, Texmap, Block, Other };

@@ -68,6 +68,7 @@ class MissingLocalData : public LocalModData {
 
 class MissingModifier : public Missing<Modifier> {
  public:
+  CreateMouseCallBack* GetCreateMouseCallBack() override { return nullptr; }  // never made by mouse
   using Missing<Modifier>::Missing;
   void ModifyObject(TimeValue, ModContext&, ObjectState*, INode*) override {}
   IOResult SaveLocalData(ISave* isave, LocalModData* ld) override {

@@ -126,6 +126,14 @@ HINSTANCE GetModuleHandleOfAddress(const void* addr) {
   return static_cast<HINSTANCE>(const_cast<void*>(BaseOf(addr)));
 }
 
+BOOL GetModuleHandleExW(DWORD flags, LPCWSTR name, HMODULE* module) {
+  if (module == nullptr) return FALSE;
+  *module = nullptr;
+  if (!(flags & GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS) || name == nullptr) return FALSE;
+  *module = reinterpret_cast<HMODULE>(GetModuleHandleOfAddress(reinterpret_cast<const void*>(name)));
+  return *module != nullptr ? TRUE : FALSE;
+}
+
 namespace MaxSDK {
 namespace Util {
 

@@ -306,11 +306,10 @@ Bitmap* BitmapManager::Create(BitmapInfo* bi) {
 // ---------------------------------------------------------------------------------------------
 // PBBitmap
 
-BMMRES PBBitmap::Load() {
-  if (bm) return BMMRES_SUCCESS;
+void PBBitmap::Load() {
+  if (bm) return;
   BMMRES status = BMMRES_SUCCESS;
   bm = TheManager->Load(&bi, &status);
-  return status;
 }
 
 void PBBitmap::Close() {

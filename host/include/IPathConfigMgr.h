@@ -3,6 +3,7 @@
 // empty, and a relative path then stays relative to the working folder.
 #pragma once
 #include "maxtypes.h"
+#include "strclass.h"
 
 // Folder kinds of GetDir / SetDir.
 #define APP_EXPORT_DIR 3
@@ -13,7 +14,7 @@ class IPathConfigMgr {
   static IPathConfigMgr* GetPathConfigMgr();
 
   // The folder of the kind, or "" when it is not set.
-  const MCHAR* GetDir(int which) const;
+  MSTR GetDir(int which) const;
   bool SetDir(int which, const MCHAR* dir);
 
  private:

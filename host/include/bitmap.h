@@ -108,6 +108,9 @@ class BitmapInfo {
 // An image in memory. Made by the bitmap manager; freed with DeleteThis.
 // Storage follows the type code: a bitmap of an 8-bit type holds 8-bit values
 // (stored widened, v * 257), so colours put into it are rounded to 8 bits.
+// Bits per channel a storage type code stands for: 8, 16 or 32 (float).
+int BitsOfType(int type);
+
 class Bitmap {
  public:
   Bitmap(int width, int height, int type, DWORD flags);
@@ -117,6 +120,8 @@ class Bitmap {
   int Width() const { return width_; }
   int Height() const { return height_; }
   int Type() const { return type_; }
+  // Bits of each colour component: 8, 16, or 32 for floating-point storage.
+  int MaxRGBLevel() const { return BitsOfType(type_); }
   DWORD Flags() const { return flags_; }
   bool HasAlpha() const { return (flags_ & MAP_HAS_ALPHA) != 0; }
 
@@ -168,8 +173,6 @@ class BitmapManager {
 
 extern BitmapManager* TheManager;
 
-// Bits per channel a storage type code stands for: 8, 16 or 32 (float).
-int BitsOfType(int type);
 
 // A bitmap parameter: the description and, once loaded, the bitmap.
 class PBBitmap {
@@ -179,8 +182,8 @@ class PBBitmap {
   ~PBBitmap() { Close(); }
   PBBitmap(const PBBitmap&) = delete;
   PBBitmap& operator=(const PBBitmap&) = delete;
-  // Loads the file named by bi unless it is loaded already.
-  BMMRES Load();
+  // Loads the file named by bi unless it is loaded already; bm stays null when it cannot be read.
+  void Load();
   void Close();
 
   BitmapInfo bi;

@@ -4,7 +4,7 @@
 #include "Geom/box3.h"
 #include "object.h"
 
-#define DUMMY_CLASS_ID Class_ID(0x876234, 0)
+#define DUMMY_CLASS_ID 0x876234
 
 class HelperObject : public Object {
  public:
@@ -14,7 +14,7 @@ class HelperObject : public Object {
 
 class DummyObject : public HelperObject {
  public:
-  Class_ID ClassID() override { return DUMMY_CLASS_ID; }
+  Class_ID ClassID() override { return Class_ID(DUMMY_CLASS_ID, 0); }
   void GetClassName(MSTR& s, bool localized = true) const override { s = _M("Dummy"); }
   void SetBox(const Box3& b) { box_ = b; }
   Box3 GetBox() const { return box_; }

@@ -113,8 +113,8 @@ struct PB2Value {
   float f = 0.0f;
   int i = 0;
   Point3 p;
-  INode* node = nullptr;
   PBBitmap* bm = nullptr;
+  ReferenceTarget* r = nullptr;  // nodes, materials, maps and other targets
 };
 
 class PBAccessor {

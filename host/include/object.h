@@ -163,7 +163,7 @@ class Modifier : public ReferenceTarget {
   virtual void BeginEditParams(IObjParam* ip, ULONG flags, Animatable* prev) {}
   virtual void EndEditParams(IObjParam* ip, ULONG flags, Animatable* next) {}
   virtual const MCHAR* GetObjectName(bool localized = true) const { return L""; }
-  virtual CreateMouseCallBack* GetCreateMouseCallBack() { return nullptr; }
+  virtual CreateMouseCallBack* GetCreateMouseCallBack() = 0;
   BOOL IsEnabled() { return !TestAFlag(A_MOD_DISABLED); }
 
   // Sub-object editing: levels 1 .. NumSubObjTypes (0 is the modifier itself). The host

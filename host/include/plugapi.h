@@ -14,12 +14,6 @@
 
 BOOL DisableThreadLibraryCalls(HMODULE module);
 
-namespace MaxSDK {
-namespace Util {
-// Resource lookups of the module follow the host's language pack.
-void UseLanguagePackLocale(HINSTANCE module);
-}  // namespace Util
-}  // namespace MaxSDK
 
 // A plug-in module loaded by the host: the exports it answered and its descriptors.
 struct PluginModule {

@@ -2,6 +2,7 @@
 #include "frame/module.h"
 
 #include "plugapi.h"
+#include "systemutilities.h"
 
 HINSTANCE hInstance = nullptr;
 

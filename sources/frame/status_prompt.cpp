@@ -27,10 +27,11 @@ MSTR StatusText(const MCHAR* className, const bvn::Status& status) {
   const MCHAR* reason = GetResString(StatusStringId(status.code));
   text += reason ? reason : L"the object is left as it is.";
   if (!status.detail.empty()) text += L" (" + Utf8ToWide(status.detail.c_str()) + L")";
-  return MSTR(text);
+  return MSTR(text.c_str());
 }
 
 void ShowStatus(const MCHAR* className, const bvn::Status& status) {
   if (status.ok()) return;
-  if (Interface* ip = GetCOREInterface()) ip->DisplayTempPrompt(StatusText(className, status), 5000);
+  const MSTR text = StatusText(className, status);
+  if (Interface* ip = GetCOREInterface()) ip->DisplayTempPrompt(text.data(), 5000);
 }

@@ -24,13 +24,14 @@ struct LayerPlanes {
 
 // Splits the bitmap's 64-bit colours into planes, each value through toSample.
 template <typename T, typename ToSample>
-LayerPlanes<T> SplitChannels(const Bitmap& bitmap, ToSample toSample) {
+LayerPlanes<T> SplitChannels(Bitmap& bitmap, ToSample toSample) {
   const size_t w = static_cast<size_t>(bitmap.Width());
   LayerPlanes<T> out;
   for (auto& p : out.planes) p.resize(w * static_cast<size_t>(bitmap.Height()));
   ForBands(bitmap.Height(), [&](int y0, int y1) {
+    std::vector<BMM_Color_64> row(w);
     for (int y = y0; y < y1; ++y) {
-      const BMM_Color_64* row = bitmap.Row(y);
+      if (w > 0) bitmap.GetLinearPixels(0, y, static_cast<int>(w), row.data());
       const size_t base = static_cast<size_t>(y) * w;
       for (size_t x = 0; x < w; ++x) {
         out.planes[0][base + x] = toSample(row[x].r);
@@ -45,7 +46,7 @@ LayerPlanes<T> SplitChannels(const Bitmap& bitmap, ToSample toSample) {
 
 }  // namespace
 
-uint32_t PsdBitsOfBitmap(const Bitmap& bitmap) { return static_cast<uint32_t>(BitsOfType(bitmap.Type())); }
+uint32_t PsdBitsOfBitmap(const Bitmap& bitmap) { return static_cast<uint32_t>(bitmap.MaxRGBLevel()); }
 
 // The system code page of this host is UTF-8.
 std::string PsdDocument::CodePageName(const std::wstring& name) { return WideToUtf8(name); }
@@ -73,7 +74,7 @@ PsdDocument::PsdDocument(std::wstring fileName, uint32_t width, uint32_t height,
   document_.AddXmpProperty("Creater", "Brivane");
 }
 
-psd::Status PsdDocument::AddLayer(const Bitmap& bitmap, const std::wstring& name) {
+psd::Status PsdDocument::AddLayer(Bitmap& bitmap, const std::wstring& name) {
   psd::LayerInput layer;
   layer.codePageName = CodePageName(name);
   layer.unicodeName = Utf16Name(name);

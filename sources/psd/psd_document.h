@@ -21,7 +21,7 @@ class PsdDocument {
               int zipLevel = psd::kDefaultZipLevel);
 
   // The layer keeps the bitmap's full size; only the part inside the canvas is composited.
-  psd::Status AddLayer(const Bitmap& bitmap, const std::wstring& name);
+  psd::Status AddLayer(Bitmap& bitmap, const std::wstring& name);
   psd::Status Write();
 
   // The layer name as the system code page spells it, and as UTF-16 for the Unicode name block.

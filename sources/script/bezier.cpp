@@ -28,7 +28,8 @@ Value* bezier_cf(Value** arg_list, int count) {
   source->shape.MakePolyShape(lines, PSHAPE_BUILTIN_STEPS, FALSE);
 
   auto* result = new SplineShape();
-  result->shape = bvn::FittedShape(lines, params);
+  BezierShape fitted = bvn::FittedShape(lines, params);
+  result->shape = fitted;
   geometry_script::ReplaceNodeObject(node, result, t);
   return &true_value;
 }

@@ -18,7 +18,7 @@ namespace {
 Primitive getBound_pf(_M("getBound"), _M("bvn"), getBound_cf);
 
 // One bounding run of the worker over the mesh; empty when it did not succeed.
-std::vector<WorkerPoint> RunBoundingWorker(const Mesh& mesh) {
+std::vector<WorkerPoint> RunBoundingWorker(Mesh& mesh) {
   std::vector<WorkerPoint> verts, points;
   std::vector<WorkerTriangle> tris;
   MeshToWorkerBlock(mesh, verts, tris);

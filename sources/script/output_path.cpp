@@ -9,9 +9,9 @@ namespace {
 std::wstring UnderHostFolder(int which, const std::wstring& name) {
   const std::filesystem::path path(name);
   if (name.empty() || !path.is_relative()) return name;
-  const MCHAR* folder = IPathConfigMgr::GetPathConfigMgr()->GetDir(which);
-  if (!folder || !*folder) return name;
-  return (std::filesystem::path(folder) / path).wstring();
+  const MSTR folder = IPathConfigMgr::GetPathConfigMgr()->GetDir(which);
+  if (folder.Length() == 0) return name;
+  return (std::filesystem::path(folder.data()) / path).wstring();
 }
 
 }  // namespace

@@ -27,7 +27,8 @@ Value* polyline_cf(Value** arg_list, int count) {
   source->shape.MakePolyShape(lines, PSHAPE_BUILTIN_STEPS, FALSE);
 
   auto* result = new SplineShape();
-  result->shape = bvn::PolylineShape(lines);
+  BezierShape polyline = bvn::PolylineShape(lines);
+  result->shape = polyline;
   geometry_script::ReplaceNodeObject(node, result, t);
   return &true_value;
 }

@@ -46,7 +46,7 @@ int KindOf(INode* node, Object* obj) {
   SClass_ID super = obj->SuperClassID();
   if (super == GEOMOBJECT_CLASS_ID && obj->CanConvertToType(triObjectClassID)) return kEntryMesh;
   if (super == SHAPE_CLASS_ID && obj->CanConvertToType(splineShapeClassID)) return kEntryShape;
-  if (super == HELPER_CLASS_ID && obj->ClassID() == DUMMY_CLASS_ID && node->IsGroupHead()) return kEntryGroup;
+  if (super == HELPER_CLASS_ID && obj->ClassID() == Class_ID(DUMMY_CLASS_ID, 0) && node->IsGroupHead()) return kEntryGroup;
   return -1;
 }
 

@@ -94,8 +94,9 @@ float TextToFloat(const std::string& text) {
 
 std::wstring LibraryModulePath() {
   wchar_t path[MAX_PATH];
-  HMODULE self = GetModuleHandleOfAddress(reinterpret_cast<const void*>(&LibraryModulePath));
-  if (self == nullptr) return std::wstring();
+  HMODULE self = nullptr;
+  const DWORD byAddress = GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT;
+  if (!GetModuleHandleExW(byAddress, reinterpret_cast<LPCWSTR>(&LibraryModulePath), &self)) return std::wstring();
   DWORD length = GetModuleFileNameW(self, path, MAX_PATH);
   if (length == 0 || length >= MAX_PATH) return std::wstring();  // unknown, or cut short
   return std::wstring(path, length);

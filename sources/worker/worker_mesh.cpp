@@ -28,7 +28,7 @@ int BoundingInputMiB(size_t numVerts, size_t numFaces) {
   return MiBWithSpare(static_cast<double>(MeshBlockBytes(numVerts, numFaces)));
 }
 
-void MeshToWorkerBlock(const Mesh& mesh, std::vector<WorkerPoint>& verts,
+void MeshToWorkerBlock(Mesh& mesh, std::vector<WorkerPoint>& verts,
                        std::vector<WorkerTriangle>& tris) {
   verts.resize(static_cast<size_t>(mesh.getNumVerts()));
   for (int i = 0; i < mesh.getNumVerts(); ++i) {

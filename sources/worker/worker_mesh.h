@@ -16,7 +16,7 @@ int MountainInputMiB(size_t rows, size_t samplesPerRow);
 int BoundingInputMiB(size_t numVerts, size_t numFaces);
 
 // The mesh's vertices and triangles as the worker reads them.
-void MeshToWorkerBlock(const Mesh& mesh, std::vector<WorkerPoint>& verts,
+void MeshToWorkerBlock(Mesh& mesh, std::vector<WorkerPoint>& verts,
                        std::vector<WorkerTriangle>& tris);
 
 // Fills the mesh from a block the worker returned: vertices narrowed to floats,

@@ -3,6 +3,7 @@
 // resources exports BvnModuleResources(); the host finds it from the module handle.
 #pragma once
 #include "wintypes.h"
+#include "../systemutilities.h"
 
 struct ResStringEntry {
   UINT id;
@@ -88,9 +89,7 @@ const ResLanguage* FindResourceLanguage(const ResModuleTable* table, WORD langId
 
 namespace MaxSDK {
 namespace Util {
-// Lets a module's resource lookups follow the host's language pack. Our host keeps
-// one language for all modules, so this only records that the module asked.
-void UseLanguagePackLocale(HINSTANCE module);
+// Whether the module asked for the language pack (UseLanguagePackLocale, systemutilities.h).
 bool UsesLanguagePackLocale(HINSTANCE module);
 }  // namespace Util
 }  // namespace MaxSDK

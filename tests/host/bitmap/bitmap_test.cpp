@@ -340,10 +340,10 @@ TEST(PBBitmap, LoadsOnceAndCloses) {
   BitmapPtr src = MakeBitmap(3, 2, BMM_TRUE_32, MAP_HAS_ALPHA);
   ASSERT_EQ(WriteFile(*src, dir.File("p.png")), BMMRES_SUCCESS);
   PBBitmap pb(BitmapInfo(dir.File("p.png").c_str()));
-  EXPECT_EQ(pb.Load(), BMMRES_SUCCESS);
+  pb.Load();
   Bitmap* first = pb.bm;
   ASSERT_NE(first, nullptr);
-  EXPECT_EQ(pb.Load(), BMMRES_SUCCESS);
+  pb.Load();
   EXPECT_EQ(pb.bm, first);
   EXPECT_EQ(pb.bi.Width(), 3);
   pb.Close();

@@ -108,6 +108,7 @@ TEST(References, AReferenceClosingALoopIsRefusedAndChangesNothing) {
 // A modifier that picks a node, as the library's path, rail and tile modifiers do.
 class PickMod : public Modifier {
  public:
+  CreateMouseCallBack* GetCreateMouseCallBack() override { return nullptr; }  // never made by mouse
   void GetClassName(MSTR& s, bool) const override { s = L"PickMod"; }
   int NumRefs() override { return 1; }
   ReferenceTarget* GetReference(int) override { return picked; }
@@ -241,6 +242,7 @@ TEST(ParamBlock, DescriptorRowsDefaultsRangesAccessorsValidators) {
 // A modifier that records the context it gets and moves every vertex up by one.
 class LiftMod : public Modifier {
  public:
+  CreateMouseCallBack* GetCreateMouseCallBack() override { return nullptr; }  // never made by mouse
   void ModifyObject(TimeValue, ModContext& mc, ObjectState* os, INode*) override {
     seenBox = mc.box ? *mc.box : Box3();
     auto* poly = static_cast<PolyObject*>(os->obj);
