@@ -10,6 +10,7 @@
 #include "hostprims.h"
 #include "inode.h"
 #include "mtl.h"
+#include "stdmat.h"
 #include "scenefile.h"
 
 namespace {

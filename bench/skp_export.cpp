@@ -21,6 +21,7 @@
 #include "inode.h"
 #include "maxapi.h"
 #include "mtl.h"
+#include "stdmat.h"
 #include "object.h"
 #include "triobj.h"
 

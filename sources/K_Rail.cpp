@@ -19,6 +19,7 @@
 #include "inode.h"
 #include "iparamm2.h"
 #include "mtl.h"
+#include "stdmat.h"
 #include "polyobj.h"
 #include "splshape.h"
 #include "util/geom_helpers.h"
@@ -333,7 +334,7 @@ static void TakeMaterials(INode* node, MNMesh& mesh, MultiMtl* roleMtl, const MC
     roleMtl->SetNumSubMtls(static_cast<int>(used.size()));
     for (size_t i = 0; i < used.size(); ++i) {
       position[static_cast<size_t>(used[i])] = static_cast<int>(i);
-      MSTR slotName = nodeMtl->GetSubMtlSlotName(used[i]);
+      MSTR slotName = nodeMtl->GetSubMtlSlotName(used[i], false);
       roleMtl->SetSubMtlAndName(static_cast<int>(i), nodeMtl->GetSubMtl(used[i]), slotName);
     }
     for (int f = 0; f < mesh.numf; ++f) mesh.F(f)->material = static_cast<MtlID>(position[mesh.F(f)->material % count]);
@@ -372,7 +373,7 @@ static void ShiftIds(MNMesh& mesh, int first) {
 static void AppendSubMaterials(MultiMtl* to, MultiMtl* from) {
   if (!from) return;
   for (int i = 0; i < from->NumSubMtls(); ++i) {
-    MSTR slotName = from->GetSubMtlSlotName(i);
+    MSTR slotName = from->GetSubMtlSlotName(i, false);
     to->SetSubMtlAndName(to->NumSubMtls(), from->GetSubMtl(i), slotName);
   }
 }

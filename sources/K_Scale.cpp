@@ -46,7 +46,7 @@ static SquashModBoxCMode* kscale_squashMode = nullptr;
 
 class KScale : public BlockOwner<Modifier> {
  public:
-  MasterPointControl* pointsMaster = nullptr;
+  PointControllerContainer* pointsMaster = nullptr;
   Control* centerControl = nullptr;
   Point3 min, max, center;
   int scaleMode = 0, preserveUv = 0;
@@ -252,7 +252,7 @@ void KScale::SetReference(int i, ReferenceTarget* r) {
   if (i == kscale_ref_center) {
     centerControl = dynamic_cast<Control*>(r);
   } else if (i == kscale_ref_points) {
-    pointsMaster = dynamic_cast<MasterPointControl*>(r);
+    pointsMaster = dynamic_cast<PointControllerContainer*>(r);
     if (pointsMaster) pointsMaster->SetNumSubControllers(kScaleCorners, TRUE);
   } else if (i >= kscale_ref_corner0 && i < kscale_num_refs) {
     cornerControl[i - kscale_ref_corner0] = dynamic_cast<Control*>(r);

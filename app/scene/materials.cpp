@@ -5,6 +5,7 @@
 
 #include "maxscript/maxscript.h"
 #include "mtl.h"
+#include "stdmat.h"
 #include "scene/scene_functions.h"
 #include "scene/scene_values.h"
 

@@ -22,6 +22,7 @@
 #include "maxscript/maxscript.h"
 #include "maxscript/maxwrapper/mxsobjects.h"
 #include "mtl.h"
+#include "stdmat.h"
 #include "polyobj.h"
 #include "scene/gltf_scene_writer.h"
 #include "scene/model_file_guard.h"

@@ -158,7 +158,7 @@ class FloatControl : public ValueControl<FloatControl, float> {
 };
 
 // Holds its point controllers as references 0 .. count-1.
-class PointContainer : public MasterPointControl {
+class PointContainer : public PointControllerContainer {
  public:
   ~PointContainer() override { DeleteAllRefs(); }
   Class_ID ClassID() override { return Class_ID(0x2009, 0); }
@@ -214,4 +214,4 @@ class PointContainer : public MasterPointControl {
 Control* NewDefaultMatrix3Controller() { return new Matrix3Control(); }
 Control* NewDefaultPoint3Controller() { return new Point3Control(); }
 Control* NewDefaultFloatController() { return new FloatControl(); }
-MasterPointControl* NewDefaultPointControllerContainer() { return new PointContainer(); }
+Control* NewDefaultPointControllerContainer() { return new PointContainer(); }

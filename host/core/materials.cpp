@@ -1,5 +1,6 @@
 // Standard and multi-materials.
 #include "mtl.h"
+#include "stdmat.h"
 
 ReferenceTarget* StdMat2::Clone(RemapDir& remap) {
   auto* copy = new StdMat2();
@@ -31,9 +32,9 @@ void MultiMtl::SetReference(int i, ReferenceTarget* r) {
   if (i >= 0 && i < NumSubMtls()) subs_[i].mtl = static_cast<Mtl*>(r);
 }
 
-MSTR MultiMtl::GetSubMtlSlotName(int i) { return i >= 0 && i < NumSubMtls() ? subs_[i].name : MSTR(); }
+MSTR MultiMtl::GetSubMtlSlotName(int i, bool) { return i >= 0 && i < NumSubMtls() ? subs_[i].name : MSTR(); }
 
-void MultiMtl::SetSubMtlAndName(int mtlid, Mtl* m, MSTR& subMtlName) {
+void MultiMtl::SetSubMtlAndName(int mtlid, Mtl* m, const MSTR& subMtlName) {
   if (mtlid < 0) return;
   if (mtlid >= NumSubMtls()) SetNumSubMtls(mtlid + 1);
   subs_[mtlid].name = subMtlName;
@@ -42,7 +43,7 @@ void MultiMtl::SetSubMtlAndName(int mtlid, Mtl* m, MSTR& subMtlName) {
 
 void MultiMtl::GetSubMtlAndName(int mtlid, Mtl*& m, MSTR& subMtlName) {
   m = GetSubMtl(mtlid);
-  subMtlName = GetSubMtlSlotName(mtlid);
+  subMtlName = GetSubMtlSlotName(mtlid, false);
 }
 
 Color MultiMtl::GetDiffuse(int mtlNum, BOOL backFace) {

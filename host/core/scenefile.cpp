@@ -55,8 +55,8 @@ const Class_ID kDerivedClass(DERIVOB_CLASS_ID, 0);
 const Class_ID kBlockClass(0x82, 0);
 const Class_ID kStdMtlClass(DMTL_CLASS_ID, 0);
 const Class_ID kMultiMtlClass(MULTI_CLASS_ID, 0);
-const Class_ID kDoubleSidedClass = DOUBLESIDED_CLASS_ID;
-const Class_ID kBitmapTexClass = BMTEX_CLASS_ID;
+const Class_ID kDoubleSidedClass(DOUBLESIDED_CLASS_ID, 0);
+const Class_ID kBitmapTexClass(BMTEX_CLASS_ID, 0);
 const Class_ID kDummyClass(DUMMY_CLASS_ID, 0);
 
 // What a record is to the host, found from the object itself (never from what a file says).
@@ -287,7 +287,7 @@ class SceneWriter {
       Bytes b;
       b.PutText(multi->GetName().str());
       b.Put(static_cast<uint32_t>(multi->NumSubMtls()));
-      for (int i = 0; i < multi->NumSubMtls(); ++i) b.PutText(multi->GetSubMtlSlotName(i).str());
+      for (int i = 0; i < multi->NumSubMtls(); ++i) b.PutText(multi->GetSubMtlSlotName(i, false).str());
       return b.WriteChunk(isave, kMultiMaterial);
     }
     return t->Save(isave);  // parameter blocks and the plug-ins' own data

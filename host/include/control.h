@@ -61,13 +61,16 @@ class Control : public ReferenceTarget {
 };
 
 // A controller holding a list of point controllers (one per vertex or control point).
-class MasterPointControl : public Control {
+// A controller that holds point controllers, one per sub-controller slot.
+class PointControllerContainer : public Control {
  public:
-  virtual void SetNumSubControllers(int num, BOOL keep = FALSE) = 0;
-  virtual void SetSubController(int i, Control* ctrl) = 0;
+  virtual void SetNumSubControllers(int num, BOOL keep = FALSE) {}
+  virtual int GetNumSubControllers() { return 0; }
+  virtual Control* GetSubController(int i) { return nullptr; }
+  virtual void SetSubController(int i, Control* ctrl) {}
 };
 
 Control* NewDefaultMatrix3Controller();
 Control* NewDefaultPoint3Controller();
 Control* NewDefaultFloatController();
-MasterPointControl* NewDefaultPointControllerContainer();
+Control* NewDefaultPointControllerContainer();

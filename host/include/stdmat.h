@@ -2,10 +2,79 @@
 #pragma once
 #include "imtl.h"
 #include "iparamb2.h"
+#include <vector>
+
 #include "mtl.h"
 
-#define BMTEX_CLASS_ID Class_ID(0x240, 0)
-#define DOUBLESIDED_CLASS_ID Class_ID(0x210, 0)
+#define BMTEX_CLASS_ID 0x240
+#define DOUBLESIDED_CLASS_ID 0x210
+
+// The standard material.
+class StdMat2 : public Mtl {
+ public:
+  ~StdMat2() override;
+  Class_ID ClassID() override { return Class_ID(DMTL_CLASS_ID, 0); }
+  Color GetDiffuse(int mtlNum = 0, BOOL backFace = FALSE) override { return diffuse_; }
+  void SetDiffuse(Color c, TimeValue t = 0) override { diffuse_ = c; }
+  // Opacity 0 (clear) to 1 (opaque); transparency is its complement.
+  float GetOpacity(TimeValue t) { return opacity_; }
+  void SetOpacity(float v, TimeValue t);
+  float GetXParency(int mtlNum = 0, BOOL backFace = FALSE) override { return 1.0f - opacity_; }
+  // Slot 1 holds the diffuse map; the other slots stay empty on this host.
+  int NumSubTexmaps() override { return 2; }
+  Texmap* GetSubTexmap(int i) override { return i == 1 ? diffuseMap_ : nullptr; }
+  void SetSubTexmap(int i, Texmap* m) override;
+  int NumRefs() override { return 1; }
+  ReferenceTarget* GetReference(int i) override;
+  void SetReference(int i, ReferenceTarget* r) override;
+  ReferenceTarget* Clone(RemapDir& remap) override;
+
+ private:
+  Color diffuse_{0.5f, 0.5f, 0.5f};
+  float opacity_ = 1.0f;
+  Texmap* diffuseMap_ = nullptr;
+};
+
+// A multi-material: slot i holds sub-material i (or nothing) under a slot name, and is
+// what faces with material id i show. Ids at or past the slot count wrap round, as they
+// do on faces whose ids run past the list.
+class MultiMtl : public Mtl {
+ public:
+  ~MultiMtl() override;
+  Class_ID ClassID() override { return Class_ID(MULTI_CLASS_ID, 0); }
+
+  // Slot count; new slots are empty, dropped slots release their sub-materials.
+  void SetNumSubMtls(int n);
+  void SetSubMtlAndName(int mtlid, Mtl* m, const MSTR& subMtlName);
+  void GetSubMtlAndName(int mtlid, Mtl*& m, MSTR& subMtlName);
+
+  int NumSubMtls() override { return static_cast<int>(subs_.size()); }
+  Mtl* GetSubMtl(int i) override;
+  void SetSubMtl(int i, Mtl* m) override;
+  MSTR GetSubMtlSlotName(int i, bool localized) override;
+
+  // The diffuse colour of the sub-material that id mtlNum picks (grey for an empty slot).
+  Color GetDiffuse(int mtlNum = 0, BOOL backFace = FALSE) override;
+  // Sets the colour of the first sub-material, as the host's multi-material does.
+  void SetDiffuse(Color c, TimeValue t = 0) override;
+
+  int NumRefs() override { return NumSubMtls(); }
+  ReferenceTarget* GetReference(int i) override { return GetSubMtl(i); }
+  void SetReference(int i, ReferenceTarget* r) override;
+  ReferenceTarget* Clone(RemapDir& remap) override;
+
+ private:
+  struct Slot {
+    Mtl* mtl = nullptr;
+    MSTR name;
+  };
+  std::vector<Slot> subs_;
+};
+
+// A new standard material (what the material editor's default slot makes).
+StdMat2* NewDefaultStdMat();
+// A new multi-material with no slots.
+MultiMtl* NewDefaultMultiMtl();
 
 // Tiling of a map's texture coordinates.
 class StdUVGen {
@@ -27,7 +96,7 @@ class BitmapTex : public Texmap {
  public:
   BitmapTex();
   ~BitmapTex() override;
-  Class_ID ClassID() override { return BMTEX_CLASS_ID; }
+  Class_ID ClassID() override { return Class_ID(BMTEX_CLASS_ID, 0); }
   void SetMapName(const MCHAR* name);
   const MCHAR* GetMapName() { return name_.data(); }
   // The image, loaded on first use; null when the file cannot be read.
@@ -58,7 +127,7 @@ BitmapTex* NewDefaultBitmapTex();
 class DoubleSidedMtl : public Mtl {
  public:
   ~DoubleSidedMtl() override;
-  Class_ID ClassID() override { return DOUBLESIDED_CLASS_ID; }
+  Class_ID ClassID() override { return Class_ID(DOUBLESIDED_CLASS_ID, 0); }
   int NumSubMtls() override { return 2; }
   Mtl* GetSubMtl(int i) override { return i == 0 || i == 1 ? subs_[i] : nullptr; }
   void SetSubMtl(int i, Mtl* m) override;

@@ -3,6 +3,7 @@
 // colour, opacity and, when it has a map, a texture image written through a JPEG file.
 #include <algorithm>
 
+#include "bitmap.h"
 #include "imtl.h"
 #include "maxapi.h"
 #include "mtl.h"
@@ -11,6 +12,14 @@
 #include "util/temp_file.h"
 
 namespace {
+
+// Parameter ids of the host's bitmap texture block: its crop rectangle (u, v from the
+// top-left corner, width, height, as fractions of the image) and whether it applies.
+// The SDK does not publish them; the bitmap texture has always numbered them so.
+enum : ParamID { kCropU = 0, kCropV = 1, kCropW = 2, kCropH = 3, kCropApply = 6 };
+
+// A host bitmap's sides are 16-bit numbers.
+bool FitsBitmap(int side) { return side >= 1 && side <= 65535; }
 
 const Class_ID kTexmapWrapperClassId(0x6EC3730C, 0);
 // Texture images larger than this on a side are not written (the option is not checked
@@ -36,7 +45,8 @@ Bitmap* CropBitmap(Bitmap* bmp, float u, float v, float w, float h) {
   ch = std::min(ch, H - y0);
   if (cw < 1 || ch < 1) return nullptr;
   BitmapInfo bi;
-  bi.SetSize(cw, ch);
+  bi.SetWidth(static_cast<WORD>(cw));
+  bi.SetHeight(static_cast<WORD>(ch));
   bi.SetType(BMM_TRUE_32);
   bi.SetGamma(1.0f);
   Bitmap* out = TheManager->Create(&bi);
@@ -50,8 +60,10 @@ Bitmap* CropBitmap(Bitmap* bmp, float u, float v, float w, float h) {
 }
 
 Bitmap* RenderTexmapToBitmap(Texmap* tex, int width, int height) {
+  if (!FitsBitmap(width) || !FitsBitmap(height)) return nullptr;
   BitmapInfo bi;
-  bi.SetSize(width, height);
+  bi.SetWidth(static_cast<WORD>(width));
+  bi.SetHeight(static_cast<WORD>(height));
   bi.SetGamma(1.0f);
   bi.SetType(BMM_TRUE_32);
   Bitmap* bm = TheManager->Create(&bi);
@@ -61,10 +73,12 @@ Bitmap* RenderTexmapToBitmap(Texmap* tex, int width, int height) {
 
 // Writes the image stretched to size x size as a JPEG of its own and gives it to the material.
 void WriteTexture(SUMaterialRef material, Bitmap* bmp, int size) {
+  if (!FitsBitmap(size)) return;
   TempFile file(L".jpg");
   if (!file.ok()) return;
   BitmapInfo bi;
-  bi.SetSize(size, size);
+  bi.SetWidth(static_cast<WORD>(size));
+  bi.SetHeight(static_cast<WORD>(size));
   bi.SetType(BMM_TRUE_32);
   bi.SetName(file.path().c_str());
   Bitmap* out = TheManager->Create(&bi);
@@ -90,7 +104,7 @@ void AddTexture(Mtl* m, MatInfo& info, int imageSize) {
   TimeValue t = GetCOREInterface()->GetTime();
   Bitmap* bmp = nullptr;
   Bitmap* made = nullptr;
-  if (tex->ClassID() == BMTEX_CLASS_ID) {
+  if (tex->ClassID() == Class_ID(BMTEX_CLASS_ID, 0)) {
     auto* bt = static_cast<BitmapTex*>(tex);
     if (Bitmap* image = bt->GetBitmap(t)) {
       bmp = image;
@@ -101,11 +115,11 @@ void AddTexture(Mtl* m, MatInfo& info, int imageSize) {
       int apply = 0;
       Interval valid = FOREVER;
       if (pb) {
-        pb->GetValue(bmtex_clipu, t, u, valid);
-        pb->GetValue(bmtex_clipv, t, v, valid);
-        pb->GetValue(bmtex_clipw, t, w, valid);
-        pb->GetValue(bmtex_cliph, t, h, valid);
-        pb->GetValue(bmtex_apply, t, apply, valid);
+        pb->GetValue(kCropU, t, u, valid);
+        pb->GetValue(kCropV, t, v, valid);
+        pb->GetValue(kCropW, t, w, valid);
+        pb->GetValue(kCropH, t, h, valid);
+        pb->GetValue(kCropApply, t, apply, valid);
       }
       if (apply && (made = CropBitmap(image, u, v, w, h))) bmp = made;
     }

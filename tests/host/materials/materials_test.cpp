@@ -4,6 +4,7 @@
 #include "inode.h"
 #include "maxapi.h"
 #include "mtl.h"
+#include "stdmat.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ TEST_F(Materials, MultiMaterialSlotsHoldAndReleaseTheirSubMaterials) {
   multi->SetSubMtl(0, new CountedMat(&deleted));
   MSTR slotName(L"Glass");
   multi->SetSubMtlAndName(2, new CountedMat(&deleted), slotName);
-  EXPECT_EQ(multi->GetSubMtlSlotName(2), MSTR(L"Glass"));
+  EXPECT_EQ(multi->GetSubMtlSlotName(2, false), MSTR(L"Glass"));
   EXPECT_EQ(multi->NumRefs(), 3);
 
   multi->SetSubMtl(0, nullptr);  // an emptied slot frees a sub-material nothing else holds

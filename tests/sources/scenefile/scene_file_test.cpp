@@ -20,6 +20,7 @@
 #include "maxapi.h"
 #include "modstack.h"
 #include "mtl.h"
+#include "stdmat.h"
 #include "plugapi.h"
 #include "scenefile.h"
 #include "triobj.h"
@@ -300,7 +301,7 @@ TEST_F(SceneFile, InstancesMaterialsHierarchyUnitsAndTimeComeBack) {
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(m->GetName(), MSTR(L"Multi"));
   ASSERT_EQ(m->NumSubMtls(), 3);
-  EXPECT_EQ(m->GetSubMtlSlotName(0), MSTR(L"Front"));
+  EXPECT_EQ(m->GetSubMtlSlotName(0, false), MSTR(L"Front"));
   EXPECT_EQ(m->GetSubMtl(1), nullptr);
   EXPECT_EQ(m->GetSubMtl(0), m->GetSubMtl(2));
   EXPECT_EQ(m->GetSubMtl(0), b->GetMtl());

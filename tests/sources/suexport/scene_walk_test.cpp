@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "suexport_fixture.h"
+#include "stdmat.h"
 
 using namespace sutest;
 

@@ -2,6 +2,7 @@
 #include <fstream>
 
 #include "suexport_fixture.h"
+#include "stdmat.h"
 
 using namespace sutest;
 
