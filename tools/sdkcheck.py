@@ -36,13 +36,19 @@ POSIX_FOR_THE_LIBRARY = {"pthread.h", "pthread_compat.h", "pthread_signal.h",
                          "pthread_time.h", "pthread_unistd.h", "sched.h", "semaphore.h"}
 
 # What MSVC's own C++ library headers bring along and the SDK's headers take for
-# granted: ::size_t from <new> (MaxHeap.h) and the structured-exception translator of
-# <eh.h> (the script runtime's evaluation context).
+# granted: ::size_t from <new> (MaxHeap.h), the structured-exception translator of
+# <eh.h> (the script runtime's evaluation context), and the float and long double
+# fabs of C's library in namespace std (3dsmaxdlport.h), which GCC 12's <cmath> lacks.
 MSVC_RUNTIME_SHIM = """\
 #pragma once
 #include <stddef.h>
 #include <typeinfo>
 #include <eh.h>
+#include <cmath>
+namespace std {
+using ::fabsf;
+using ::fabsl;
+}
 """
 
 # Header-only libraries the worker and the PSD writer build with on Windows too.

@@ -22,6 +22,7 @@ HostInterface* GetHostInterface() {
 }
 
 Interface* GetCOREInterface() { return GetHostInterface(); }
+Interface7* GetCOREInterface7() { return GetHostInterface(); }
 
 void HostInterface::DisplayTempPrompt(const MCHAR* msg, int) {
   tempPrompt_ = msg ? msg : L"";
@@ -61,6 +62,7 @@ INode* HostInterface::GetSelNode(int i) {
 }
 
 INode* HostInterface::GetINodeByName(const MCHAR* name) { return HostFindNodeByName(name); }
+INode* HostInterface::CreateObjectNode(Object* obj) { return ::CreateObjectNode(obj); }
 
 void HostInterface::SelectNode(INode* node, int clearSel) {
   if (clearSel) {

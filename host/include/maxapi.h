@@ -8,6 +8,7 @@
 #include "strclass.h"
 
 class INode;
+class Object;
 class FPInterface;
 class ViewExp;
 class HostViewExp;
@@ -33,11 +34,11 @@ class Interface {
   virtual int GetSelNodeCount() = 0;
   virtual INode* GetSelNode(int i) = 0;
   virtual INode* GetINodeByName(const MCHAR* name) = 0;
+  // A new node in the scene holding obj.
+  virtual INode* CreateObjectNode(Object* obj) = 0;
   // Rollup pages of the command panel (headless: a list of open dialogs).
   virtual HWND AddRollupPage(HWND dlg, const MCHAR* title) = 0;
   virtual void DeleteRollupPage(HWND dlg) = 0;
-  virtual void SuspendEditing(DWORD whichPanels = 0xffffffff, BOOL alwaysSuspend = FALSE) = 0;
-  virtual void ResumeEditing(DWORD whichPanels = 0xffffffff, BOOL alwaysSuspend = FALSE) = 0;
   virtual void DeSelectNode(INode* node) {}
   virtual void SelectNode(INode* node, int clearSel = 1) {}
   // The viewport that has the focus.
@@ -57,7 +58,24 @@ class Interface {
   virtual void DeleteMode(CommandMode* m) {}
 };
 
+// Command panel tasks.
+#define TASK_MODE_CREATE 1
+#define TASK_MODE_MODIFY 2
+#define TASK_MODE_HIERARCHY 3
+#define TASK_MODE_MOTION 4
+#define TASK_MODE_DISPLAY 5
+#define TASK_MODE_UTILITY 6
+
+// The later interface generations add to the first; this host has one object for all.
+class Interface7 : public Interface {
+ public:
+  // Command panels (bits 1 << TASK_MODE_...) stop and resume following the selection.
+  virtual void SuspendEditing(DWORD whichPanels = (1 << TASK_MODE_MODIFY), BOOL alwaysSuspend = FALSE) = 0;
+  virtual void ResumeEditing(DWORD whichPanels = (1 << TASK_MODE_MODIFY), BOOL alwaysSuspend = FALSE) = 0;
+};
+
 Interface* GetCOREInterface();
+Interface7* GetCOREInterface7();
 // Core interfaces registered under their identifiers (static function-publishing interfaces too).
 FPInterface* GetCOREInterface(Interface_ID id);
 
@@ -66,7 +84,7 @@ FPInterface* GetCOREInterface(Interface_ID id);
 #define REDRAW_END 4
 
 // The headless host's implementation, with what it showed recorded for tests.
-class HostInterface : public Interface {
+class HostInterface : public Interface7 {
  public:
   TimeValue GetTime() override { return time_; }
   void SetTime(TimeValue t, BOOL) override { time_ = t; }
@@ -82,6 +100,7 @@ class HostInterface : public Interface {
   int GetSelNodeCount() override;
   INode* GetSelNode(int i) override;
   INode* GetINodeByName(const MCHAR* name) override;
+  INode* CreateObjectNode(Object* obj) override;
   HWND AddRollupPage(HWND dlg, const MCHAR* title) override;
   void DeleteRollupPage(HWND dlg) override;
   void SuspendEditing(DWORD, BOOL) override { ++suspended_; }

@@ -4,6 +4,9 @@
 
 #include "maxapi.h"
 #include "maxscript/maxscript.h"
+#include "maxscript/maxwrapper/mxsobjects.h"
+#include "maxscript/foundation/numbers.h"
+#include "maxscript/foundation/3dmath.h"
 #include "script/geometry_primitives.h"
 #include "splshape.h"
 #include "triobj.h"
@@ -44,7 +47,7 @@ std::wstring FromAnsi(const std::string& text) {
 Value* AnsiStringValue(const std::string& text) { return new String(FromAnsi(text).c_str()); }
 
 Value* NewNodeValue(Object* obj, const Matrix3& tm) {
-  INode* node = CreateObjectNode(obj);
+  INode* node = GetCOREInterface()->CreateObjectNode(obj);
   node->SetNodeTM(GetCOREInterface()->GetTime(), tm);
   return MAXNode::intern(node);
 }
@@ -72,8 +75,8 @@ SplineShape* EvalSplineShape(INode* node, TimeValue t, ObjectHolder& converted) 
 }
 
 void ReplaceNodeObject(INode* node, Object* obj, TimeValue t) {
-  constexpr DWORD kModifyPanel = 4;
-  Interface* ip = GetCOREInterface();
+  constexpr DWORD kModifyPanel = 1 << TASK_MODE_MODIFY;
+  Interface7* ip = GetCOREInterface7();
   ip->SuspendEditing(kModifyPanel);
   node->SetObjectRef(obj);
   node->NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
@@ -82,8 +85,8 @@ void ReplaceNodeObject(INode* node, Object* obj, TimeValue t) {
 }
 
 Matrix3 KeyTransform(Value** arg_list, int count) {
-  Value* tm = key_arg(tm);
-  return is_unsupplied(tm) ? Matrix3() : tm->to_matrix3();
+  Value* tm = _get_key_arg(arg_list, count, Name::intern(_M("tm")));
+  return tm == &unsupplied ? Matrix3() : tm->to_matrix3();
 }
 
 }  // namespace geometry_script

@@ -4,6 +4,9 @@
 // become a mesh.
 #include "maxapi.h"
 #include "maxscript/maxscript.h"
+#include "maxscript/maxwrapper/mxsobjects.h"
+#include "maxscript/foundation/numbers.h"
+#include "maxscript/foundation/3dmath.h"
 #include "script/geometry_primitives.h"
 #include "triobj.h"
 #include <windows.h>

@@ -11,6 +11,9 @@
 #include "inode.h"
 #include "maxapi.h"
 #include "maxscript/maxscript.h"
+#include "maxscript/maxwrapper/mxsobjects.h"
+#include "maxscript/foundation/numbers.h"
+#include "maxscript/foundation/3dmath.h"
 #include "polyobj.h"
 
 Value* getDoorsBd_cf(Value** arg_list, int count);

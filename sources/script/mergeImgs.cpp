@@ -9,20 +9,38 @@
 // no counterpart in this host, so the write goes straight through.
 #include <climits>
 
+#include <cwctype>
+
 #include "engines/image_merge.h"
 #include "maxscript/maxscript.h"
+#include "maxscript/maxwrapper/bitmaps.h"
+#include "maxscript/maxwrapper/mxsobjects.h"
+#include "maxscript/foundation/numbers.h"
+#include "maxscript/foundation/3dmath.h"
 #include "script/merge_primitives.h"
 #include "script/output_path.h"
+#include "util/text_utils.h"
 
 namespace {
 
 Primitive mergeImgs_pf(_M("mergeImgs"), _M("bvn"), mergeImgs_cf);
 
+// Script names compare without regard to case.
+bool SameName(const MCHAR* a, const MCHAR* b) {
+  for (; *a && *b; ++a, ++b)
+    if (std::towlower(*a) != std::towlower(*b)) return false;
+  return *a == *b;
+}
+
 bvn::JointMode JointModeOf(Value* v) {
-  const MCHAR* name = v->to_name()->to_string();
-  if (same_name(name, _M("normal"))) return bvn::JointMode::Normal;
-  if (same_name(name, _M("loop"))) return bvn::JointMode::Loop;
+  const MCHAR* name = v->to_string();
+  if (SameName(name, _M("normal"))) return bvn::JointMode::Normal;
+  if (SameName(name, _M("loop"))) return bvn::JointMode::Loop;
   return bvn::JointMode::Trim;
+}
+
+Value* KeyArgOrDefault(Value** arg_list, int count, const MCHAR* key, Value* def) {
+  return _get_key_arg_or_default(arg_list, count, Name::intern(key), def);
 }
 
 // outSize counts only when both components are positive; each is truncated.
@@ -49,11 +67,11 @@ Value* mergeImgs_cf(Value** arg_list, int count) {
 
   bvn::MergeOptions options;
   options.vertical = arg_list[2]->to_bool() != FALSE;
-  options.joint = key_arg_or_default(joint, new Integer(0))->to_int();
-  options.mode = JointModeOf(key_arg_or_default(jointMode, Name::intern(_M("normal"))));
-  ReadOutSize(key_arg_or_default(outSize, new Point2Value(0.0f, 0.0f)), options);
+  options.joint = KeyArgOrDefault(arg_list, count, _M("joint"), new Integer(0))->to_int();
+  options.mode = JointModeOf(KeyArgOrDefault(arg_list, count, _M("jointMode"), Name::intern(_M("normal"))));
+  ReadOutSize(KeyArgOrDefault(arg_list, count, _M("outSize"), new Point2Value(0.0f, 0.0f)), options);
 
   const bvn::Status result = bvn::MergeImageFiles(inputs, output, options);
-  if (!result) throw RuntimeError(_M("bvn.mergeImgs: "), utf8_to_wide(result.detail).c_str());
+  if (!result) throw RuntimeError(_M("bvn.mergeImgs: "), Utf8ToWide(result.detail.c_str()).c_str());
   return &ok;
 }

@@ -8,6 +8,10 @@
 #include <new>
 
 #include "maxscript/maxscript.h"
+#include "maxscript/maxwrapper/bitmaps.h"
+#include "maxscript/maxwrapper/mxsobjects.h"
+#include "maxscript/foundation/numbers.h"
+#include "maxscript/foundation/3dmath.h"
 #include "psd/psd_document.h"
 #include "script/merge_primitives.h"
 #include "script/output_path.h"
@@ -59,7 +63,7 @@ Value* mergePsd_cf(Value** arg_list, int count) {
   for (int i = 0; i < bitmaps->size; ++i) {
     Value* element = bitmaps->data[i];
     if (!is_bitmap(element)) throw TypeError(_M("bvn.mergePsd"), element, &MAXBitMap_class);
-    Bitmap* bm = element->to_bitmap();
+    Bitmap* bm = static_cast<MAXBitMap*>(element)->bm;
     if (!bm) throw RuntimeError(_M("bvn.mergePsd: bitmap has no image: "), element);
     bits = std::max(bits, bvn::PsdBitsOfBitmap(*bm));
     layers.push_back({bm, i < names->size ? std::wstring(names->data[i]->to_string()) : std::wstring(_M("Layer"))});

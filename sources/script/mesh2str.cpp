@@ -4,6 +4,9 @@
 #include "engines/mesh_text.h"
 #include "maxapi.h"
 #include "maxscript/maxscript.h"
+#include "maxscript/maxwrapper/mxsobjects.h"
+#include "maxscript/foundation/numbers.h"
+#include "maxscript/foundation/3dmath.h"
 #include "script/geometry_primitives.h"
 #include "triobj.h"
 
@@ -16,8 +19,8 @@ Primitive mesh2str_pf(_M("mesh2str"), _M("bvn"), mesh2str_cf);
 Value* mesh2str_cf(Value** arg_list, int count) {
   check_arg_count_with_keys(bvn.mesh2str, 1, count);
   INode* node = arg_list[0]->to_node();
-  Value* mapArg = key_arg(map);
-  const bool writeMaps = is_unsupplied(mapArg) || mapArg->to_bool();
+  Value* mapArg = _get_key_arg(arg_list, count, Name::intern(_M("map")));
+  const bool writeMaps = mapArg == &unsupplied || mapArg->to_bool();
   const float mm = geometry_script::MillimetreInSystemUnits(_M("bvn.mesh2str"));
 
   const TimeValue t = GetCOREInterface()->GetTime();

@@ -5,6 +5,9 @@
 #include "engines/bezier_fit.h"
 #include "maxapi.h"
 #include "maxscript/maxscript.h"
+#include "maxscript/maxwrapper/mxsobjects.h"
+#include "maxscript/foundation/numbers.h"
+#include "maxscript/foundation/3dmath.h"
 #include "script/geometry_primitives.h"
 #include "splshape.h"
 

@@ -3,6 +3,9 @@
 // naming what is wrong and where, and creates nothing.
 #include "engines/mesh_text.h"
 #include "maxscript/maxscript.h"
+#include "maxscript/maxwrapper/mxsobjects.h"
+#include "maxscript/foundation/numbers.h"
+#include "maxscript/foundation/3dmath.h"
 #include "script/geometry_primitives.h"
 #include "triobj.h"
 
