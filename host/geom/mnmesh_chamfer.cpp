@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <unordered_map>
 
+#include "MNChamferData10.h"
 #include "mnmesh.h"
 
 namespace {

@@ -154,20 +154,7 @@ class MNChamferData {
   std::vector<Tab<UVVert>> mdir_;  // index mp + NUM_HIDDENMAPS
 };
 
-// The chamfer data of a segmented chamfer, kept in the MNChamferData it was built over.
-class MNChamferData10 {
- public:
-  explicit MNChamferData10(MNChamferData& data) : data_(data) {}
-  MNChamferData& GetMNChamferData() { return data_; }
-  void InitToMesh(const MNMesh& mesh) { data_.InitToMesh(mesh); }
-  void GetDelta(float amount, Tab<Point3>& delta) const { data_.GetDelta(amount, delta); }
-  bool GetMapDelta(MNMesh& mesh, int mp, float amount, Tab<UVVert>& delta) const {
-    return data_.GetMapDelta(mesh, mp, amount, delta);
-  }
-
- private:
-  MNChamferData& data_;
-};
+class MNChamferData10;
 
 // Cached derived data of a mesh (outline directions).
 class MNTempData {
@@ -325,6 +312,8 @@ class MNMesh : public FlagUser, public IMNMeshUtilities8, public IMNMeshUtilitie
   bool ExtrudeFaceClusters(MNFaceClusters& fclust);
   bool ExtrudeFaceCluster(MNFaceClusters& fclust, int cl);
   void GetExtrudeDirection(MNChamferData* mcd, MNFaceClusters* fclust, Point3* clustNormals = nullptr);
+  // Directions along the local normals of the faces carrying faceFlag (no clusters).
+  void GetExtrudeDirection(MNChamferData* mcd, DWORD faceFlag) { ExtrudeFaceClusterAlongLocalNormals(*mcd, faceFlag, 1.0f); }
   // Splits every flagged edge into a ridge between two new faces; fills mcd with the width
   // directions of the split vertices and upDir (resized to numv) with the ridge vertices'
   // extrusion directions. False when no edge is flagged.

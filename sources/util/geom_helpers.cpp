@@ -1,6 +1,7 @@
 // Geometry helpers shared by the plug-in classes.
 #include "util/geom_helpers.h"
 #include "util/bit_scan.h"
+#include "MNChamferData10.h"
 
 #include <algorithm>
 #include <cmath>
@@ -106,7 +107,7 @@ BitArray EdgesOfVert(const MNMesh& mesh, int vert) { return EdgesFromVerts(mesh,
 
 BitArray VertsFromEdges(const MNMesh& mesh, BitArray edges) {
   BitArray verts(mesh.numv);
-  int count = std::min(edges.GetSize(), mesh.nume);
+  int count = std::min<int>(edges.GetSize(), mesh.nume);
   for (int i = bvn::NextSet(edges, 0); i >= 0 && i < count; i = bvn::NextSet(edges, i + 1)) {
     const MNEdge& e = mesh.e[i];
     if (!Live(e)) continue;
@@ -135,7 +136,7 @@ BitArray FacesOfEdge(const MNMesh& mesh, int edge) { return FacesFromEdges(mesh,
 
 BitArray EdgesFromFaces(const MNMesh& mesh, BitArray faces) {
   BitArray edges(mesh.nume);
-  int count = std::min(faces.GetSize(), mesh.numf);
+  int count = std::min<int>(faces.GetSize(), mesh.numf);
   for (int i = bvn::NextSet(faces, 0); i >= 0 && i < count; i = bvn::NextSet(faces, i + 1)) {
     const MNFace& f = mesh.f[i];
     if (!Live(f)) continue;
@@ -154,43 +155,48 @@ void ClearMNSelection(MNMesh& mesh) {
 
 namespace {
 
+// Element is a callable giving the i-th vertex, edge or face of the mesh (V, E or F).
 template <typename Element>
-void SetToUserFlag(std::vector<Element>& elements, int count, const BitArray& set) {
+void SetToUserFlag(Element element, int count, const BitArray& set) {
   int limit = std::min(count, set.GetSize());
   for (int i = 0; i < limit; ++i)
-    if (Live(elements[i])) elements[i].SetFlag(MN_USER, set[i]);
+    if (Live(*element(i))) element(i)->SetFlag(MN_USER, set[i]);
 }
 
 template <typename Element>
-void FlagsFromSet(std::vector<Element>& elements, int count, const BitArray& set, DWORD flag, bool keep) {
+void FlagsFromSet(Element element, int count, const BitArray& set, DWORD flag, bool keep) {
   if (!keep)
-    for (int i = 0; i < count; ++i) elements[i].ClearFlag(flag);
+    for (int i = 0; i < count; ++i) element(i)->ClearFlag(flag);
   int limit = std::min(count, set.GetSize());
-  for (int i = bvn::NextSet(set, 0); i >= 0 && i < limit; i = bvn::NextSet(set, i + 1)) elements[i].SetFlag(flag);
+  for (int i = bvn::NextSet(set, 0); i >= 0 && i < limit; i = bvn::NextSet(set, i + 1)) element(i)->SetFlag(flag);
 }
 
 template <typename Element>
-void FlagAll(std::vector<Element>& elements, int count, DWORD flag) {
-  for (int i = 0; i < count; ++i) elements[i].SetFlag(flag);
+void FlagAll(Element element, int count, DWORD flag) {
+  for (int i = 0; i < count; ++i) element(i)->SetFlag(flag);
 }
+
+auto Verts(MNMesh& mesh) { return [&mesh](int i) { return mesh.V(i); }; }
+auto Edges(MNMesh& mesh) { return [&mesh](int i) { return mesh.E(i); }; }
+auto Faces(MNMesh& mesh) { return [&mesh](int i) { return mesh.F(i); }; }
 
 }  // namespace
 
-void EdgeSetToUserFlag(MNMesh& mesh, BitArray edges) { SetToUserFlag(mesh.e, mesh.nume, edges); }
-void FaceSetToUserFlag(MNMesh& mesh, BitArray faces) { SetToUserFlag(mesh.f, mesh.numf, faces); }
+void EdgeSetToUserFlag(MNMesh& mesh, BitArray edges) { SetToUserFlag(Edges(mesh), mesh.nume, edges); }
+void FaceSetToUserFlag(MNMesh& mesh, BitArray faces) { SetToUserFlag(Faces(mesh), mesh.numf, faces); }
 
 void SetVertFlagsFromSet(MNMesh& mesh, BitArray verts, DWORD flag, bool keep) {
-  FlagsFromSet(mesh.v, mesh.numv, verts, flag, keep);
+  FlagsFromSet(Verts(mesh), mesh.numv, verts, flag, keep);
 }
 void SetEdgeFlagsFromSet(MNMesh& mesh, BitArray edges, DWORD flag, bool keep) {
-  FlagsFromSet(mesh.e, mesh.nume, edges, flag, keep);
+  FlagsFromSet(Edges(mesh), mesh.nume, edges, flag, keep);
 }
 void SetFaceFlagsFromSet(MNMesh& mesh, BitArray faces, DWORD flag, bool keep) {
-  FlagsFromSet(mesh.f, mesh.numf, faces, flag, keep);
+  FlagsFromSet(Faces(mesh), mesh.numf, faces, flag, keep);
 }
-void SetAllVertFlags(MNMesh& mesh, DWORD flag) { FlagAll(mesh.v, mesh.numv, flag); }
-void SetAllEdgeFlags(MNMesh& mesh, DWORD flag) { FlagAll(mesh.e, mesh.nume, flag); }
-void SetAllFaceFlags(MNMesh& mesh, DWORD flag) { FlagAll(mesh.f, mesh.numf, flag); }
+void SetAllVertFlags(MNMesh& mesh, DWORD flag) { FlagAll(Verts(mesh), mesh.numv, flag); }
+void SetAllEdgeFlags(MNMesh& mesh, DWORD flag) { FlagAll(Edges(mesh), mesh.nume, flag); }
+void SetAllFaceFlags(MNMesh& mesh, DWORD flag) { FlagAll(Faces(mesh), mesh.numf, flag); }
 
 void RemoveSelectedEdges(MNMesh& mesh, BitArray edges) {
   for (int i = bvn::NextSet(edges, 0); i >= 0 && i < mesh.nume; i = bvn::NextSet(edges, i + 1))
@@ -300,11 +306,11 @@ namespace {
 
 // Moves vertex i by dirs[i] * amount; entries beyond either list are skipped.
 void AddScaled(MNMesh& mesh, const Tab<Point3>& dirs, float amount) {
-  int count = std::min(mesh.numv, dirs.Count());
+  int count = std::min<int>(mesh.numv, dirs.Count());
   for (int i = 0; i < count; ++i) mesh.P(i) += dirs[i] * amount;
 }
 
-void AddMapDeltas(MNMesh& mesh, const MNChamferData& data, float amount) {
+void AddMapDeltas(MNMesh& mesh, MNChamferData& data, float amount) {
   for (int m = -NUM_HIDDENMAPS; m < mesh.MNum(); ++m) {
     MNMap* map = mesh.M(m);
     if (map == nullptr || map->GetFlag(MN_DEAD)) continue;
@@ -336,8 +342,7 @@ bool ExtrudeFaceSet(MNMesh& mesh, BitArray faces, float height, float outline, i
     if (type == 0) {
       ClusterDirections(mesh, chamData);
     } else if (type == 1 || type == 3) {
-      auto* utilities = static_cast<IMNMeshUtilities8*>(mesh.GetInterface(IMNMESHUTILITIES8_INTERFACE_ID));
-      if (utilities != nullptr) utilities->ExtrudeFaceClusterAlongLocalNormals(chamData, MN_USER, 1.0f);
+      mesh.GetExtrudeDirection(&chamData, MN_USER);
     }
   }
   // A negative type computes no directions: vdir stays empty and nothing moves.
@@ -382,8 +387,8 @@ namespace {
 // The lowest-numbered edge of the set at each vertex (-1 where none), found in
 // one pass over the edges: asking per vertex would scan every edge each time.
 std::vector<int> LowestSetEdgeOfEachVert(const MNMesh& mesh, const BitArray& edges) {
-  std::vector<int> lowest(static_cast<size_t>(std::max(mesh.numv, 0)), -1);
-  int count = std::min(edges.GetSize(), mesh.nume);
+  std::vector<int> lowest(static_cast<size_t>(std::max<int>(mesh.numv, 0)), -1);
+  int count = std::min<int>(edges.GetSize(), mesh.nume);
   for (int i = bvn::NextSet(edges, 0); i >= 0 && i < count; i = bvn::NextSet(edges, i + 1)) {
     const MNEdge& e = mesh.e[i];
     if (!Live(e)) continue;
@@ -410,7 +415,7 @@ bool ExtrudeEdgeSet(MNMesh& mesh, BitArray edges, float width, float height) {
   // The extrusion added edges after the old ones; the caller's set still names
   // only old edges.
   edges.SetSize(mesh.nume, 1);
-  int count = std::min(upDir.Count(), mesh.numv);
+  int count = std::min<int>(upDir.Count(), mesh.numv);
   std::vector<int> lowestEdge = LowestSetEdgeOfEachVert(mesh, edges);
   std::vector<Point3> heightDelta(static_cast<size_t>(count), Point3(0.0f, 0.0f, 0.0f));
   for (int v = 0; v < count; ++v) {
@@ -431,7 +436,6 @@ bool ExtrudeEdgeSet(MNMesh& mesh, BitArray edges, float width, float height) {
 bool IsNodeUsable(INode* node) {
   if (node == nullptr) return false;
   if (node->TestAFlag(A_IS_DELETED)) return false;
-  if (node->IsNodeDeleted()) return false;
   return node->GetParentNode() != nullptr;
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "fixtures.h"
+#include "MNChamferData10.h"
 #include "mnmesh.h"
 
 using namespace geomtest;
