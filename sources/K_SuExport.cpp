@@ -7,6 +7,7 @@
 #include "frame/class_desc.h"
 #include "frame/ui_helpers.h"
 #include "ifnpub.h"
+#include "impapi.h"
 #include "object.h"
 #include "script/output_path.h"
 #include "suexport/su_export.h"
@@ -37,16 +38,16 @@ class KSuExportInterface : public FPStaticInterface {
   FPStatus _dispatch_fn(FunctionID fid, TimeValue t, FPValue& result, FPParams* p) override {
     bvn::SuExportParams& o = g_suExportOptions;
     switch (fid) {
-      case ksu_get_ignoremat: result = FPValue::Bool(o.ignoreMat); return FPS_OK;
-      case ksu_get_hideedges: result = FPValue::Bool(o.hideEdges); return FPS_OK;
-      case ksu_get_clearsmgrp: result = FPValue::Bool(o.clearSmGrp); return FPS_OK;
-      case ksu_get_imagesize: result = FPValue::Int(o.imageSize); return FPS_OK;
-      case ksu_get_antibreak: result = FPValue::Int(o.antiBreak); return FPS_OK;
+      case ksu_get_ignoremat: result.Load(TYPE_BOOL, o.ignoreMat ? TRUE : FALSE); return FPS_OK;
+      case ksu_get_hideedges: result.Load(TYPE_BOOL, o.hideEdges ? TRUE : FALSE); return FPS_OK;
+      case ksu_get_clearsmgrp: result.Load(TYPE_BOOL, o.clearSmGrp ? TRUE : FALSE); return FPS_OK;
+      case ksu_get_imagesize: result.Load(TYPE_INT, o.imageSize); return FPS_OK;
+      case ksu_get_antibreak: result.Load(TYPE_INT, o.antiBreak); return FPS_OK;
       default: break;
     }
     // Setters and LowVer take one argument; a call without it is refused.
     if (fid < ksu_get_ignoremat || fid > ksu_lowver) return FPS_NO_SUCH_FUNCTION;
-    if (!p || p->Count() < 1) return FPS_FAIL;
+    if (!p || p->params.length() < 1) return FPS_FAIL;
     const FPValue& arg = p->params[0];
     switch (fid) {
       case ksu_set_ignoremat: o.ignoreMat = arg.i != 0; return FPS_OK;
@@ -55,7 +56,7 @@ class KSuExportInterface : public FPStaticInterface {
       case ksu_set_antibreak: o.antiBreak = arg.i; return FPS_OK;
       case ksu_set_clearsmgrp: o.clearSmGrp = arg.i != 0; return FPS_OK;
       // The file is rewritten in place: a relative name is found where exportFile wrote it.
-      case ksu_lowver: result = FPValue::Bool(LowVer(MSTR(ExportOutputPath(arg.s).c_str()))); return FPS_OK;
+      case ksu_lowver: result.Load(TYPE_BOOL, LowVer(MSTR(ExportOutputPath(arg.s).c_str())) ? TRUE : FALSE); return FPS_OK;
       default: return FPS_NO_SUCH_FUNCTION;
     }
   }

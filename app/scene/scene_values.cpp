@@ -167,7 +167,7 @@ Value* InvokePublished(FPInterface* fpi, const FPFunctionDef& fn, Value** arg_li
   if (positional != static_cast<int>(fn.params.size()))
     throw ArgCountError(fn.internal_name, static_cast<int>(fn.params.size()), positional);
   FPParams params;
-  for (int i = 0; i < positional; ++i) params.params.push_back(ScriptToFP(arg_list[i], fn.params[static_cast<size_t>(i)].type));
+  for (int i = 0; i < positional; ++i) params.params.append(ScriptToFP(arg_list[i], fn.params[static_cast<size_t>(i)].type));
   FPValue result;
   FPStatus st = fpi->Invoke(fn.ID, GetCOREInterface()->GetTime(), result, &params);
   if (st != FPS_OK) throw RuntimeError(_M("Call failed: "), fn.internal_name);

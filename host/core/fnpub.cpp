@@ -1,8 +1,10 @@
 // Interface descriptors and their registry.
 #include <algorithm>
+#include <cstdarg>
 #include <cwctype>
 
 #include "ifnpub.h"
+
 #include "maxapi.h"
 
 namespace {
@@ -112,3 +114,50 @@ FPInterfaceDesc* FindStaticInterfaceByName(const MCHAR* name) {
 std::vector<FPInterfaceDesc*> AllInterfaceDescs() { return Registry(); }
 
 FPInterface* GetCOREInterface(Interface_ID id) { return FindStaticInterface(id); }
+
+namespace {
+
+void LoadFrom(FPValue& v, int paramType, va_list ap) {
+  v = FPValue();
+  v.type = static_cast<ParamType2>(paramType);
+  switch (paramType) {
+    case TYPE_INT:
+    case TYPE_BOOL:
+      v.i = va_arg(ap, int);
+      v.b = v.i != 0;
+      break;
+    case TYPE_FLOAT:
+    case TYPE_WORLD:
+    case TYPE_ANGLE:
+    case TYPE_PCNT_FRAC:
+      v.f = static_cast<float>(va_arg(ap, double));
+      break;
+    case TYPE_INODE:
+      v.n = va_arg(ap, INode*);
+      break;
+    case TYPE_STRING:
+    case TYPE_TSTR: {
+      const MCHAR* text = va_arg(ap, const MCHAR*);
+      v.s = text ? text : L"";
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+FPValue::FPValue(int paramType, ...) {
+  va_list ap;
+  va_start(ap, paramType);
+  LoadFrom(*this, paramType, ap);
+  va_end(ap);
+}
+
+void FPValue::Load(int paramType, ...) {
+  va_list ap;
+  va_start(ap, paramType);
+  LoadFrom(*this, paramType, ap);
+  va_end(ap);
+}

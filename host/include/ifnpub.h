@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "containers/Array.h"
 #include "iparamb2.h"
 
 typedef short FunctionID;
@@ -34,6 +35,11 @@ struct FPValue {
   Point3 p;
 
   FPValue() = default;
+  // A value of the given type from the one argument that follows: an int for TYPE_INT and
+  // TYPE_BOOL, a double for the float types, an INode* for TYPE_INODE, a const MCHAR*
+  // for TYPE_STRING and TYPE_TSTR.
+  FPValue(int paramType, ...);
+  void Load(int paramType, ...);
   static FPValue Int(int v) { FPValue x; x.type = TYPE_INT; x.i = v; return x; }
   static FPValue Float(float v) { FPValue x; x.type = TYPE_FLOAT; x.f = v; return x; }
   static FPValue Bool(bool v) { FPValue x; x.type = TYPE_BOOL; x.b = v; x.i = v; return x; }
@@ -44,9 +50,8 @@ struct FPValue {
 class FPParams {
  public:
   FPParams() = default;
-  explicit FPParams(std::vector<FPValue> v) : params(std::move(v)) {}
-  int Count() const { return static_cast<int>(params.size()); }
-  std::vector<FPValue> params;
+  explicit FPParams(const std::vector<FPValue>& v) : params(v.data(), v.size()) {}
+  MaxSDK::Array<FPValue> params;
 };
 
 struct FPParamDef {
