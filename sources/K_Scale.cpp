@@ -19,6 +19,7 @@
 #include "iparamm2.h"
 #include "mouseman.h"
 #include "windows.h"
+#include "SubObjAxisCallback.h"
 
 #define KSCALE_CLASS_ID Class_ID(0x163C63C3, 0x3DEB1B2D)
 
@@ -508,6 +509,8 @@ int KScale::HitTest(TimeValue t, INode* inode, int type, int crossing, int flags
   HitRegion hr;
   MakeHitRegion(hr, type, crossing, 4, p);
   Matrix3 saved = gw->getTransform();
+  const DWORD savedLimits = gw->getRndLimits();
+  gw->setRndLimits((savedLimits | GW_PICK) & ~DWORD(GW_ILLUM));
   gw->setHitRegion(&hr);
   gw->setTransform(ModifierTM(t, inode, mc));
   int hits = 0;
@@ -522,7 +525,7 @@ int KScale::HitTest(TimeValue t, INode* inode, int type, int crossing, int flags
     ++hits;
     if (flags & HIT_ABORTONHIT) break;
   }
-  gw->clearHitRegion();
+  gw->setRndLimits(savedLimits);
   gw->setTransform(saved);
   return hits > 0;
 }

@@ -29,6 +29,8 @@ class KSectionBoxObjCreateCallBack;
 class KSectionBoxObject : public SimpleWSMObject2 {
  public:
   KSectionBoxObject();
+  // Set while the creation drag is under way, so the box does not snap to itself.
+  BOOL suspendSnap = FALSE;
   Class_ID ClassID() override { return KSECTIONBOXOBJ_CLASS_ID; }
   void GetClassName(MSTR& s, bool) const override { s = L"K_SectionBoxObject"; }
   void InitNodeName(MSTR& s) override {

@@ -20,6 +20,7 @@
 #include "inode.h"
 #include "mouseman.h"
 #include "util/groove_ops.h"
+#include "SubObjAxisCallback.h"
 
 #define KSLOT_CLASS_ID Class_ID(0x17065DB0, 0x78D557AB)
 
@@ -356,6 +357,8 @@ int KSlot::HitTest(TimeValue t, INode* inode, int type, int crossing, int, IPoin
   HitRegion hr;
   MakeHitRegion(hr, type, crossing, 4, p);
   Matrix3 saved = gw->getTransform();
+  const DWORD savedLimits = gw->getRndLimits();
+  gw->setRndLimits((savedLimits | GW_PICK) & ~DWORD(GW_ILLUM));
   gw->setHitRegion(&hr);
   gw->setTransform(GizmoTM(t, inode, mc));
   gw->clearHitCode();
@@ -366,7 +369,7 @@ int KSlot::HitTest(TimeValue t, INode* inode, int type, int crossing, int, IPoin
     vpt->LogHit(inode, mc, gw->getHitDistance(), 0, nullptr);
     hit = 1;
   }
-  gw->clearHitRegion();
+  gw->setRndLimits(savedLimits);
   gw->setTransform(saved);
   return hit;
 }
@@ -375,7 +378,8 @@ void KSlot::GetWorldBoundBox(TimeValue t, INode* inode, ViewExp* vpt, Box3& box,
   box.Init();
   if (!vpt) return;
   ReadParams(t);
-  BoxLineProc lines(&box);
-  lines.tm = GizmoTM(t, inode, mc);
+  Matrix3 tm = GizmoTM(t, inode, mc);
+  BoxLineProc lines(&tm);
   DrawGizmo(lines, GizmoSize(t, inode, mc, vpt));
+  box = lines.Box();
 }

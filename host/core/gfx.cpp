@@ -37,7 +37,7 @@ Point3 GetUIColor(int which) {
 }
 
 void GraphicsWindow::setHitRegion(HitRegion* rgn) {
-  hitting_ = rgn != nullptr;
+  hasRegion_ = rgn != nullptr;
   if (rgn) region_ = *rgn;
   clearHitCode();
 }
@@ -63,7 +63,7 @@ void GraphicsWindow::polyline(int ct, Point3* xyz, Point3*, int closed, int*) {
   line.closed = closed != 0;
   line.color = color_;
   for (int i = 0; i < ct; ++i) line.points.push_back(xyz[i] * tm_);
-  if (hitting_) {
+  if (Hitting()) {
     size_t n = line.points.size();
     if (n == 1) HitPoint(line.points[0]);
     for (size_t i = 0; i + 1 < n; ++i) HitSegment(line.points[i], line.points[i + 1]);
@@ -76,7 +76,7 @@ void GraphicsWindow::polyline(int ct, Point3* xyz, Point3*, int closed, int*) {
 void GraphicsWindow::marker(Point3* xyz, MarkerType type) {
   if (!xyz) return;
   Point3 world = *xyz * tm_;
-  if (hitting_) {
+  if (Hitting()) {
     HitPoint(world);
     return;
   }

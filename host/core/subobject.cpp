@@ -7,6 +7,7 @@
 #include "inode.h"
 #include "maxapi.h"
 #include "modstack.h"
+#include "SubObjAxisCallback.h"
 
 namespace {
 

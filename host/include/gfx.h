@@ -41,6 +41,12 @@ void MakeHitRegion(HitRegion& hr, int type, int crossing, int epsi, IPoint2* p);
 Point3 GetUIColor(int which);
 
 enum ColorType { LINE_COLOR = 0, FILL_COLOR, TEXT_COLOR, SELECT_COLOR };
+// Rendering limits of a graphics window.
+#define GW_WIREFRAME 0x0000001
+#define GW_ILLUM 0x0000002
+#define GW_Z_BUFFER 0x0000020
+#define GW_PICK 0x0001000
+
 enum MarkerType { POINT_MRKR = 0, HOLLOW_BOX_MRKR, PLUS_SIGN_MRKR, ASTERISK_MRKR, X_MRKR, BIG_BOX_MRKR };
 
 class GraphicsWindow {
@@ -72,9 +78,11 @@ class GraphicsWindow {
   void startSegments() {}
   void endSegments() {}
 
-  // Hit testing: while a region is set, drawing records hits instead of lines.
+  // Rendering limits (GW_... bits). With GW_PICK among them and a hit region set, drawing
+  // records hits against the region instead of drawing.
+  void setRndLimits(DWORD limits) { limits_ = limits; }
+  DWORD getRndLimits() const { return limits_; }
   void setHitRegion(HitRegion* rgn);
-  void clearHitRegion() { hitting_ = false; }
   void clearHitCode() { hit_ = false; hitDistance_ = 0xffffffff; }
   BOOL checkHitCode() const { return hit_; }
   DWORD getHitDistance() const { return hitDistance_; }
@@ -91,7 +99,9 @@ class GraphicsWindow {
   Matrix3 tm_;
   Point3 color_{1.0f, 1.0f, 1.0f};
   float unitsPerPixel_;
-  bool hitting_ = false, hit_ = false;
+  bool Hitting() const { return hasRegion_ && (limits_ & GW_PICK) != 0; }
+  bool hasRegion_ = false, hit_ = false;
+  DWORD limits_ = GW_WIREFRAME | GW_Z_BUFFER;
   HitRegion region_;
   DWORD hitDistance_ = 0xffffffff;
   std::vector<Line> lines_;
@@ -126,15 +136,20 @@ class DrawLineProc : public PolyLineProc {
   void SetLineColor(float r, float g, float b) override { gw->setColor(LINE_COLOR, r, g, b); }
   GraphicsWindow* gw;
 };
+// Grows a box round the points drawn, each through tm (when given) first.
 class BoxLineProc : public PolyLineProc {
  public:
-  explicit BoxLineProc(Box3* b) : box(b) {}
+  BoxLineProc() { box_.Init(); }
+  explicit BoxLineProc(Matrix3* m) : tm_(m) { box_.Init(); }
+  Box3& Box() { return box_; }
   int proc(Point3* p, int n) override {
-    for (int i = 0; i < n; ++i) *box += p[i] * tm;
+    for (int i = 0; i < n; ++i) box_ += tm_ ? p[i] * *tm_ : p[i];
     return 0;
   }
-  Box3* box;
-  Matrix3 tm;
+
+ private:
+  Matrix3* tm_ = nullptr;
+  Box3 box_;
 };
 
 class HitData {

@@ -134,15 +134,7 @@ class LocalModData {
   virtual void* GetInterface(ULONG id) { return nullptr; }
 };
 
-// Receives the centres and matrices of a modifier's sub-object selection (object space
-// times the node's object matrix when a node is given).
-class SubObjAxisCallback {
- public:
-  virtual ~SubObjAxisCallback() = default;
-  virtual void Center(Point3 c, int id) = 0;
-  virtual void TM(Matrix3 tm, int id) = 0;
-  virtual int Type() { return 0; }
-};
+class SubObjAxisCallback;
 
 class Modifier : public ReferenceTarget {
  public:

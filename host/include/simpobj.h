@@ -45,8 +45,6 @@ class SimpleWSMObject : public WSMObject {
  public:
   Mesh mesh;
   Interval ivalid;
-  // Set while the creation drag is under way, so the object does not snap to itself.
-  BOOL suspendSnap = FALSE;
 
   virtual void BuildMesh(TimeValue t) = 0;
   void UpdateMesh(TimeValue t) {

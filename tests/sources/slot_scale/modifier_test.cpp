@@ -19,6 +19,7 @@
 #include "polyobj.h"
 #include "resource.h"
 #include "win/process.h"
+#include "SubObjAxisCallback.h"
 
 namespace {
 
