@@ -80,11 +80,11 @@ class KScale : public BlockOwner<Modifier> {
   MSTR SubAnimName(int i, bool localized) override {
     if (i == kscale_ref_center) return MSTR(L"CenterTM");
     if (i == kscale_ref_points) return MSTR(L"Points Master");
-    if (i >= kscale_ref_corner0 && i < kscale_num_refs) return MSTR(L"p " + std::to_wstring(i - 2));
+    if (i >= kscale_ref_corner0 && i < kscale_num_refs) return MSTR((L"p " + std::to_wstring(i - 2)).c_str());
     return BlockOwner::SubAnimName(i, localized);
   }
   BOOL AssignController(Animatable* control, int subAnim) override;
-  void SelectSubAnim(int subNum) override;
+  BOOL SelectSubAnim(int subNum) override;
   RefResult NotifyRefChanged(const Interval& iv, ReferenceTarget* hTarget, PartID& part, RefMessage message,
                              BOOL propagate) override {
     if (message == REFMSG_TARGET_DELETED)
@@ -185,15 +185,17 @@ class KScaleAccessor : public PBAccessor {
  public:
   void Get(PB2Value& v, ReferenceMaker* owner, ParamID id, int tabIndex, TimeValue t, Interval& valid) override {
     auto* mod = static_cast<KScale*>(owner);
-    if (id == pb_min) v.p = mod->Corner(0, t);
-    else if (id == pb_max) v.p = mod->Corner(kScaleCorners - 1, t);
-    else if (id == pb_center) v.p = mod->Center(t);
+    if (!v.p) return;  // the block hands over where the point goes
+    if (id == pb_min) *v.p = mod->Corner(0, t);
+    else if (id == pb_max) *v.p = mod->Corner(kScaleCorners - 1, t);
+    else if (id == pb_center) *v.p = mod->Center(t);
   }
   void Set(PB2Value& v, ReferenceMaker* owner, ParamID id, int tabIndex, TimeValue t) override {
     auto* mod = static_cast<KScale*>(owner);
-    if (id == pb_min) mod->RebuildCorners(t, v.p, mod->Corner(kScaleCorners - 1, t));
-    else if (id == pb_max) mod->RebuildCorners(t, mod->Corner(0, t), v.p);
-    else if (id == pb_center) mod->SetCenter(t, v.p);
+    if (!v.p) return;
+    if (id == pb_min) mod->RebuildCorners(t, *v.p, mod->Corner(kScaleCorners - 1, t));
+    else if (id == pb_max) mod->RebuildCorners(t, mod->Corner(0, t), *v.p);
+    else if (id == pb_center) mod->SetCenter(t, *v.p);
   }
 };
 static KScaleAccessor kscale_accessor;
@@ -276,13 +278,14 @@ BOOL KScale::AssignController(Animatable* control, int subAnim) {
 
 // Picking a corner's track: alone it becomes the selection, with Ctrl it is added, with
 // Alt taken away.
-void KScale::SelectSubAnim(int subNum) {
+BOOL KScale::SelectSubAnim(int subNum) {
   int n = subNum - kscale_ref_corner0;
-  if (n < 0 || n >= kScaleCorners) return;
+  if (n < 0 || n >= kScaleCorners) return FALSE;
   bool ctrl = GetAsyncKeyState(VK_CONTROL) != 0, alt = GetAsyncKeyState(VK_MENU) != 0;
   if (!ctrl && !alt) selection.ClearAll();
   selection.Set(n, !alt);
   SelectionChanged();
+  return TRUE;
 }
 
 Point3 KScale::Corner(int n, TimeValue t) {

@@ -24,7 +24,7 @@ void ReadTypedValue(ParamType2 type, va_list& ap, PB2Value& v) {
   else if (IsIntType(type))
     v.i = va_arg(ap, int);
   else if (type == TYPE_POINT3 || type == TYPE_RGBA)
-    v.p = va_arg(ap, Point3);
+    v.point = va_arg(ap, Point3);
   else
     (void)va_arg(ap, void*);
 }
@@ -156,7 +156,7 @@ IParamBlock2::IParamBlock2(ParamBlockDesc2* desc, ReferenceMaker* owner)
     PB2Value& v = values_[static_cast<size_t>(i)];
     v.f = d.def.f;
     v.i = d.def.i;
-    v.p = d.def.p;
+    v.point = d.def.point;
   }
 }
 
@@ -208,7 +208,7 @@ ReferenceTarget* IParamBlock2::Clone(RemapDir& remap) {
   for (size_t i = 0; i < values_.size(); ++i) {
     pb->values_[i].f = values_[i].f;
     pb->values_[i].i = values_[i].i;
-    pb->values_[i].p = values_[i].p;
+    pb->values_[i].point = values_[i].point;
     if (values_[i].bm) pb->values_[i].bm = new PBBitmap(values_[i].bm->bi);
     // Picked nodes are shared, not cloned.
     if (values_[i].r) pb->ReplaceReference(static_cast<int>(i), values_[i].r);
@@ -255,9 +255,10 @@ BOOL IParamBlock2::SetValue(ParamID id, TimeValue t, const Point3& v, int tabInd
   if (!d || (d->type != TYPE_POINT3 && d->type != TYPE_RGBA)) return FALSE;
   PB2Value& slot = values_[static_cast<size_t>(IDtoIndex(id))];
   PB2Value nv = slot;
-  nv.p = v;
+  nv.point = v;
+  nv.p = &nv.point;
   if (d->accessor && owner_) d->accessor->Set(nv, owner_, id, tabIndex, t);
-  slot.p = nv.p;
+  slot.point = nv.point;
   if (map_) map_->Invalidate(id);
   NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
   return TRUE;
@@ -317,8 +318,9 @@ BOOL IParamBlock2::GetValue(ParamID id, TimeValue t, Point3& v, Interval& ivalid
   if (!d) return FALSE;
   // A value the owner keeps elsewhere (controllers, say) is read through its accessor.
   PB2Value value = values_[static_cast<size_t>(IDtoIndex(id))];
+  value.p = &value.point;
   if (d->accessor && owner_) d->accessor->Get(value, owner_, id, tabIndex, t, ivalid);
-  v = value.p;
+  v = value.point;
   return TRUE;
 }
 
@@ -376,7 +378,7 @@ void IParamBlock2::Reset(ParamID id, int, BOOL, BOOL callSetHandlers) {
   else if (IsIntType(d->type))
     SetValue(id, t, d->def.i);
   else if (d->type == TYPE_POINT3 || d->type == TYPE_RGBA)
-    SetValue(id, t, d->def.p);
+    SetValue(id, t, d->def.point);
   else if (d->type == TYPE_INODE)
     SetValue(id, t, static_cast<INode*>(nullptr));
   else if (d->type == TYPE_BITMAP)

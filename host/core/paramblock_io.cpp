@@ -58,7 +58,7 @@ IOResult IParamBlock2::Save(ISave* isave) {
     } else if (IntType(d.type)) {
       Put(out, &v.i, 4);
     } else if (PointType(d.type)) {
-      Put(out, &v.p.x, 4), Put(out, &v.p.y, 4), Put(out, &v.p.z, 4);
+      Put(out, &v.point.x, 4), Put(out, &v.point.y, 4), Put(out, &v.point.z, 4);
     } else if (d.type == TYPE_BITMAP) {
       out += v.bm ? '\1' : '\0';
       if (v.bm) out += HostChunkUtf8(v.bm->bi.Name());
@@ -108,7 +108,7 @@ IOResult IParamBlock2::Load(ILoad* iload) {
     } else if (PointType(type)) {
       Point3 p;
       ok = in.Get(p.x) && in.Get(p.y) && in.Get(p.z) && std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
-      if (ok) v.p = p;
+      if (ok) v.point = p;
     } else if (type == TYPE_BITMAP) {
       char present = 0;
       ok = in.Get(present) && (present == 0 || present == 1);

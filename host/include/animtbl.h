@@ -39,7 +39,7 @@ class Animatable {
   // Replaces the controller of a sub-anim; TRUE when the item took it.
   virtual BOOL AssignController(Animatable* control, int subAnim) { return FALSE; }
   // The user picked the sub-anim's track (selection keys held as the host reads them).
-  virtual void SelectSubAnim(int subNum) {}
+  virtual BOOL SelectSubAnim(int subNum) { return FALSE; }
 
   virtual int NumParamBlocks() { return 0; }
   virtual IParamBlock2* GetParamBlock(int i) { return nullptr; }

@@ -112,7 +112,10 @@ enum ParamTags {
 struct PB2Value {
   float f = 0.0f;
   int i = 0;
-  Point3 p;
+  // A point value is handed to accessors through p, which the block points at its own
+  // copy (point) for the length of the call.
+  Point3* p = nullptr;
+  Point3 point;
   PBBitmap* bm = nullptr;
   ReferenceTarget* r = nullptr;  // nodes, materials, maps and other targets
 };

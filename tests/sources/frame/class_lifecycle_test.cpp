@@ -49,7 +49,7 @@ void ChangeEveryValue(IParamBlock2* pb) {
       int v = d.type == TYPE_BOOL ? !d.def.i : (d.hasRange ? d.range_high.i : d.def.i + 1);
       pb->SetValue(d.ID, 0, v);
     } else if (d.type == TYPE_POINT3) {
-      pb->SetValue(d.ID, 0, d.def.p + Point3(0.25f, 0.125f, 0.5f));
+      pb->SetValue(d.ID, 0, d.def.point + Point3(0.25f, 0.125f, 0.5f));
     }
   }
 }

@@ -188,9 +188,9 @@ void CheckRow(const ParamDef& d, const Row& row) {
   EXPECT_EQ(d.flags, row.flags);
   EXPECT_EQ(d.hasDefault, row.def.kind != Value::None);
   if (row.def.kind == Value::Vec) {
-    EXPECT_FLOAT_EQ(d.def.p.x, row.def.x);
-    EXPECT_FLOAT_EQ(d.def.p.y, row.def.y);
-    EXPECT_FLOAT_EQ(d.def.p.z, row.def.z);
+    EXPECT_FLOAT_EQ(d.def.point.x, row.def.x);
+    EXPECT_FLOAT_EQ(d.def.point.y, row.def.y);
+    EXPECT_FLOAT_EQ(d.def.point.z, row.def.z);
   } else if (row.def.kind != Value::None) {
     ExpectValue(row, d.def, row.def.x, "default");
   }

@@ -83,7 +83,7 @@ void ChangeParameters(ReferenceTarget* t) {
         }
         case TYPE_POINT3:
         case TYPE_RGBA:
-          pb->SetValue(id, 0, d->def.p + Point3(0.5f, 0.25f, 0.125f));
+          pb->SetValue(id, 0, d->def.point + Point3(0.5f, 0.25f, 0.125f));
           break;
         default:
           break;
