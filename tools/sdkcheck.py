@@ -51,8 +51,9 @@ using ::fabsl;
 }
 """
 
-# Header-only libraries the worker and the PSD writer build with on Windows too.
-THIRD_PARTY = ["CGAL", "boost", "eigen3/Eigen", "zlib.h", "zconf.h"]
+# Header-only libraries the worker and the PSD writer build with on Windows too. zlib's
+# zconf.h is the one configure made for this system; its Windows form has no unistd.h.
+THIRD_PARTY = ["CGAL", "boost", "eigen3/Eigen", "zlib.h"]
 
 # Compiler differences only: the SDK is written for the Microsoft compiler, which
 # these stand for. None of them declares a name of the SDK.
@@ -132,6 +133,12 @@ def third_party_folder():
         link = folder / Path(item).name
         if src.exists() and not link.exists():
             link.symlink_to(src)
+    zconf, ours = Path("/usr/include/zconf.h"), folder / "zconf.h"
+    if zconf.exists():
+        text = re.sub(r"#if 1(\s*/\*[^*]*\*/\s*#\s*define Z_HAVE_UNISTD_H)", r"#if 0\1", zconf.read_text())
+        if ours.is_symlink():
+            ours.unlink()
+        ours.write_text(text)
     return folder
 
 
@@ -159,7 +166,9 @@ def runtime_shim():
     return path
 
 
-def compile_flags(overlay):
+def compile_flags(overlay, for_sdk=True):
+    """Flags for files that include the SDK (for_sdk) or only Windows and the C++ library
+    (the worker, which mingw-w64 builds as it is)."""
     cxx = mingw_cxx_folder()
     resource = run(["clang++", "-print-resource-dir"]).stdout.strip()
     return [
@@ -171,7 +180,8 @@ def compile_flags(overlay):
         "-DCGAL_DISABLE_GMP", "-DCGAL_NO_GMP",
         "-I", str(ROOT / "sources"), "-I", str(ROOT / "resources"),
         "-I", str(ROOT / "sketchup" / "include"),
-    ] + COMPILER_SHIMS + gnu_predefines() + ["-include", str(runtime_shim())]
+    ] + (COMPILER_SHIMS + gnu_predefines() + ["-include", str(runtime_shim())] if for_sdk
+         else ["-DUNICODE", "-D_UNICODE", "-DNOMINMAX"])
 
 
 INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*[<"]([^>"]+)[>"]', re.M)
@@ -195,14 +205,17 @@ def check_file(flags, path):
     return path, own + errors, "\n".join(own + [result.stderr])
 
 
-def compile_all(flags):
+def compile_all(flags, worker_flags):
     files = sorted((ROOT / "sources").rglob("*.cpp")) + sorted((ROOT / "worker").rglob("*.cpp"))
     only = os.environ.get("SDKCHECK_ONLY")
     if only:
         files = [f for f in files if only in str(f)]
     failed_files, total = 0, 0
     with ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
-        for path, errors, text in pool.map(lambda f: check_file(flags, f), files):
+        def check(f):
+            in_worker = ROOT / "worker" in f.parents
+            return check_file(worker_flags if in_worker else flags, f)
+        for path, errors, text in pool.map(check, files):
             rel = path.relative_to(ROOT)
             if errors:
                 failed_files += 1
@@ -312,10 +325,11 @@ def main():
     if not (sdk / "maxapi.h").is_file():
         print(f"sdkcheck: {sdk} holds no maxapi.h; MAXSDK_DIR must name the SDK's include folder")
         return 2
-    flags = compile_flags(make_overlay(sdk))
+    overlay = make_overlay(sdk)
+    flags = compile_flags(overlay)
     errors = 0
     if os.environ.get("SDKCHECK_SKIP_FILES") is None:
-        errors += compile_all(flags)
+        errors += compile_all(flags, compile_flags(overlay, for_sdk=False))
     if os.environ.get("SDKCHECK_SKIP_CONSTANTS") is None:
         errors += compare_constants(flags)
     print(f"sdkcheck: {'FAILED' if errors else 'passed'}: {errors} problem(s)")

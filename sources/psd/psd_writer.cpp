@@ -143,6 +143,15 @@ std::array<std::vector<uint8_t>, 4> CompressChannels(const std::array<std::span<
 
 // --- file ------------------------------------------------------------------------------------
 
+// Windows names files in UTF-16: the wide call reaches every name, whatever the code page.
+FILE* OpenForWriting(const std::filesystem::path& path) {
+#ifdef _WIN32
+  return _wfopen(path.c_str(), L"wb");
+#else
+  return std::fopen(path.c_str(), "wb");
+#endif
+}
+
 // The output file. Its failures are printed as the host's file layer prints them and
 // remembered, so a caller can still report the section that failed.
 class NativeFile {
@@ -150,7 +159,7 @@ class NativeFile {
   explicit NativeFile(const std::filesystem::path& target) : target_(target) {
     temp_ = target;
     temp_ += ".partial";
-    file_ = std::fopen(temp_.c_str(), "wb");
+    file_ = OpenForWriting(temp_);
     if (!file_) {
       std::printf("***ERROR*** [NativeFile] Cannot obtain handle for file \"%s\".\n", target.string().c_str());
       std::fflush(stdout);
