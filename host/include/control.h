@@ -60,8 +60,8 @@ class Control : public ReferenceTarget {
   virtual Control* GetSubController(int i) { return nullptr; }
 };
 
-// A controller holding a list of point controllers (one per vertex or control point).
-// A controller that holds point controllers, one per sub-controller slot.
+// A controller that holds point controllers, one per sub-controller slot (one per vertex
+// or control point).
 class PointControllerContainer : public Control {
  public:
   virtual void SetNumSubControllers(int num, BOOL keep = FALSE) {}

@@ -326,8 +326,10 @@ TEST(ControllerMessages, SlotAndScaleSendTheHostsCodes) {
   for (const Case& c : cases) {
     auto* mod = static_cast<Modifier*>(LibClassDesc(c.classIndex)->Create(FALSE));
     MessageLog log(mod);
-    BOOL taken = mod->AssignController(c.make(), c.subAnim);
+    Control* control = c.make();
+    BOOL taken = mod->AssignController(control, c.subAnim);
     EXPECT_EQ(taken, c.expected.empty() ? FALSE : TRUE) << c.classIndex;
+    if (!taken) control->DeleteThis();  // nobody holds a refused controller
     std::vector<RefMessage> seen;
     for (RefMessage m : log.messages)
       if (m == REFMSG_CHANGE || m == 0x102 || m == 0xFA) seen.push_back(m);
