@@ -26,7 +26,6 @@ class KArray : public BlockOwner<Modifier> {
  public:
   KArray();
   Class_ID ClassID() override { return KARRAY_CLASS_ID; }
-  CreateMouseCallBack* GetCreateMouseCallBack() override { return nullptr; }  // never made by mouse
   void GetClassName(MSTR& s, bool) const override { s = L"K_Array"; }
   const MCHAR* GetObjectName(bool) const override { return GetResString(IDS_K_ARRAY); }
 

@@ -21,7 +21,6 @@ class KDashLine : public BlockOwner<Modifier> {
  public:
   KDashLine();
   Class_ID ClassID() override { return KDASHLINE_CLASS_ID; }
-  CreateMouseCallBack* GetCreateMouseCallBack() override { return nullptr; }  // never made by mouse
   void GetClassName(MSTR& s, bool) const override { s = L"K_DashLine"; }
   const MCHAR* GetObjectName(bool) const override { return GetResString(IDS_K_DASHLINE); }
 

@@ -29,7 +29,6 @@ class KPathDeform : public BlockOwner<Modifier> {
  public:
   KPathDeform();
   Class_ID ClassID() override { return KPATHDEFORM_CLASS_ID; }
-  CreateMouseCallBack* GetCreateMouseCallBack() override { return nullptr; }  // never made by mouse
   void GetClassName(MSTR& s, bool) const override { s = L"K_PathDeform"; }
   const MCHAR* GetObjectName(bool) const override { return GetResString(IDS_K_PATHDEFORM); }
 

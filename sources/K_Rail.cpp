@@ -63,7 +63,6 @@ class KRailInterface : public FPMixinInterface {
 
 class KRail : public BlockOwner<Modifier>, public KRailInterface {
  public:
-  CreateMouseCallBack* GetCreateMouseCallBack() override { return nullptr; }  // never made by mouse
   PolyObject* railObj = nullptr;
   PolyObject* columnObj = nullptr;
   MultiMtl* railMtl = nullptr;

@@ -59,7 +59,6 @@ class KScale : public BlockOwner<Modifier> {
 
   KScale();
   Class_ID ClassID() override { return KSCALE_CLASS_ID; }
-  CreateMouseCallBack* GetCreateMouseCallBack() override { return nullptr; }  // never made by mouse
   void GetClassName(MSTR& s, bool) const override { s = L"K_Scale"; }
   const MCHAR* GetObjectName(bool) const override { return GetResString(IDS_K_SCALE); }
 

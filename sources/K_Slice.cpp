@@ -19,7 +19,6 @@ class KSlice : public BlockOwner<Modifier> {
  public:
   KSlice();
   Class_ID ClassID() override { return KSLICE_CLASS_ID; }
-  CreateMouseCallBack* GetCreateMouseCallBack() override { return nullptr; }  // never made by mouse
   void GetClassName(MSTR& s, bool) const override { s = L"K_Slice"; }
   const MCHAR* GetObjectName(bool) const override { return GetResString(IDS_K_SLICE); }
 

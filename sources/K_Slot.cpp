@@ -56,7 +56,6 @@ class KSlot : public BlockOwner<Modifier> {
 
   KSlot();
   Class_ID ClassID() override { return KSLOT_CLASS_ID; }
-  CreateMouseCallBack* GetCreateMouseCallBack() override { return nullptr; }  // never made by mouse
   void GetClassName(MSTR& s, bool) const override { s = L"K_Slot"; }
   const MCHAR* GetObjectName(bool) const override { return GetResString(IDS_K_SLOT); }
 

@@ -38,7 +38,6 @@ class KTerrain : public BlockOwner<Modifier> {
 
   KTerrain();
   Class_ID ClassID() override { return KTERRAIN_CLASS_ID; }
-  CreateMouseCallBack* GetCreateMouseCallBack() override { return nullptr; }  // never made by mouse
   void GetClassName(MSTR& s, bool) const override { s = L"K_Terrain"; }
   const MCHAR* GetObjectName(bool) const override { return GetResString(IDS_K_TERRAIN); }
 

@@ -118,7 +118,6 @@ class KTileInterface : public FPMixinInterface {
 
 class KTile : public BlockOwner<Modifier>, public KTileInterface {
  public:
-  CreateMouseCallBack* GetCreateMouseCallBack() override { return nullptr; }  // never made by mouse
   Object* tileObj[kTileRoles] = {};  // cap, pan, ridge, eave, drip copies
   INode* tileNode[kTileRoles] = {};
   // The local data of the context evaluated last ("Update" asks it for a new layout).

@@ -1,4 +1,5 @@
 #include "engines/image_merge.h"
+#include "engines/bitmap_side.h"
 
 #include <algorithm>
 #include <functional>
@@ -10,9 +11,6 @@
 
 namespace bvn {
 namespace {
-
-// Sides of a host bitmap are 16-bit numbers.
-constexpr int kLargestSide = 65535;
 
 struct BitmapDeleter {
   void operator()(Bitmap* bm) const {
@@ -204,7 +202,7 @@ Bitmap* MergeBitmaps(const std::vector<Bitmap*>& images, const MergeOptions& opt
     maxAcross = std::max(maxAcross, Across(*images[i], vertical));
   }
   // The host's bitmaps measure their sides in 16 bits.
-  if (totalAlong > kLargestSide) return fail("merged image too large (" + std::to_string(totalAlong) + " pixels along)");
+  if (totalAlong > kLargestBitmapSide) return fail("merged image too large (" + std::to_string(totalAlong) + " pixels along)");
   BitmapInfo bi;
   bi.SetWidth(static_cast<WORD>(vertical ? maxAcross : totalAlong));
   bi.SetHeight(static_cast<WORD>(vertical ? totalAlong : maxAcross));
@@ -266,9 +264,9 @@ Status MergeAndWrite(const std::vector<std::wstring>& inputs, const std::wstring
   BitmapPtr result = std::move(merged);
   if (options.outWidth > 0 && options.outHeight > 0 &&
       (options.outWidth != result->Width() || options.outHeight != result->Height())) {
-    if (options.outWidth > kLargestSide || options.outHeight > kLargestSide)
+    if (options.outWidth > kLargestBitmapSide || options.outHeight > kLargestBitmapSide)
       return fail("output size " + std::to_string(options.outWidth) + " x " + std::to_string(options.outHeight) +
-                  " is larger than a bitmap can be (" + std::to_string(kLargestSide) + " pixels a side)");
+                  " is larger than a bitmap can be (" + std::to_string(kLargestBitmapSide) + " pixels a side)");
     BitmapInfo bi(output.c_str());
     bi.SetWidth(static_cast<WORD>(options.outWidth));
     bi.SetHeight(static_cast<WORD>(options.outHeight));

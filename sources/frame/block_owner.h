@@ -12,6 +12,9 @@ class BlockOwner : public Base {
  public:
   IParamBlock2* pblock = nullptr;
 
+  // Modifiers are never made with the mouse; objects that are override this.
+  CreateMouseCallBack* GetCreateMouseCallBack() override { return nullptr; }
+
   int NumRefs() override { return 1; }
   ReferenceTarget* GetReference(int i) override { return i == 0 ? pblock : nullptr; }
   void SetReference(int i, ReferenceTarget* r) override {

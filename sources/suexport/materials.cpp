@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "bitmap.h"
+#include "engines/bitmap_side.h"
 #include "imtl.h"
 #include "maxapi.h"
 #include "mtl.h"
@@ -17,9 +18,6 @@ namespace {
 // top-left corner, width, height, as fractions of the image) and whether it applies.
 // The SDK does not publish them; the bitmap texture has always numbered them so.
 enum : ParamID { kCropU = 0, kCropV = 1, kCropW = 2, kCropH = 3, kCropApply = 6 };
-
-// A host bitmap's sides are 16-bit numbers.
-bool FitsBitmap(int side) { return side >= 1 && side <= 65535; }
 
 const Class_ID kTexmapWrapperClassId(0x6EC3730C, 0);
 // Texture images larger than this on a side are not written (the option is not checked
@@ -60,7 +58,7 @@ Bitmap* CropBitmap(Bitmap* bmp, float u, float v, float w, float h) {
 }
 
 Bitmap* RenderTexmapToBitmap(Texmap* tex, int width, int height) {
-  if (!FitsBitmap(width) || !FitsBitmap(height)) return nullptr;
+  if (!bvn::FitsBitmapSide(width) || !bvn::FitsBitmapSide(height)) return nullptr;
   BitmapInfo bi;
   bi.SetWidth(static_cast<WORD>(width));
   bi.SetHeight(static_cast<WORD>(height));
@@ -73,7 +71,7 @@ Bitmap* RenderTexmapToBitmap(Texmap* tex, int width, int height) {
 
 // Writes the image stretched to size x size as a JPEG of its own and gives it to the material.
 void WriteTexture(SUMaterialRef material, Bitmap* bmp, int size) {
-  if (!FitsBitmap(size)) return;
+  if (!bvn::FitsBitmapSide(size)) return;
   TempFile file(L".jpg");
   if (!file.ok()) return;
   BitmapInfo bi;
