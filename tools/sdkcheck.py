@@ -305,8 +305,7 @@ def compare_constants(flags):
     sdk_umbrella = "#include <windows.h>\n" + "\n".join(
         f"#if __has_include(<{h}>)\n#include <{h}>\n#endif" for h in headers
         if not h.startswith("win/") and h != "windows.h")
-    sdk_flags = [f for f in flags if f != "-fsyntax-only"] + ["-fsyntax-only", "-w"]
-    theirs = constant_values(["clang++", *sdk_flags], sdk_umbrella, ours.keys(), "sdk")
+    theirs = constant_values(["clang++", *flags, "-w"], sdk_umbrella, ours.keys(), "sdk")
     common = sorted(set(ours) & set(theirs))
     differing = [(n, ours[n], theirs[n]) for n in common if ours[n] != theirs[n]]
     for name, mine, sdk in differing:
