@@ -2,6 +2,7 @@
 // the context's X axis and numy rows of that along Y. Counts are fractional: the last
 // copy (or row) is cut by a plane, so an animated count grows the array continuously.
 // The step is edited either as an offset or as the free space between copies.
+#include <tchar.h>
 #include "frame/block_owner.h"
 #include "frame/class_desc.h"
 #include "engines/array.h"

@@ -1,6 +1,7 @@
 // K_DashLine: replaces every spline of a shape by dashes laid along it (dash, space,
 // dash ... or dash, space, dot, space in dash-dot mode), stretched so that a whole
 // number of repeats fits each spline. Knots on straight runs can be dropped afterwards.
+#include <tchar.h>
 #include "frame/block_owner.h"
 #include "frame/class_desc.h"
 #include "frame/channels.h"

@@ -3,6 +3,7 @@
 // bitmap, sets height and level of detail and presses "Update"; the result is cached
 // and rescaled to the current height at every evaluation. A run that fails or is
 // cancelled with Esc leaves no result: the placeholder pyramid shows again.
+#include <tchar.h>
 #include <algorithm>
 #include <cmath>
 

@@ -2,6 +2,7 @@
 // is laid along the curve, Y becomes the horizontal side direction and Z stays up. The
 // object can match the curve's length or keep its own (times a stretch), be shifted
 // along and across the path, and is cut into segments first so that it bends smoothly.
+#include <tchar.h>
 #include "frame/block_owner.h"
 #include "frame/carriers.h"
 #include "frame/class_desc.h"

@@ -4,6 +4,7 @@
 // are gathered into one multi-material, with the copies' face ids renumbered to match,
 // which the nodes carrying the modifier get. Scripts can suspend and resume the modifier
 // and remove the column.
+#include <tchar.h>
 #include <set>
 #include <vector>
 

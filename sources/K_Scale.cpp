@@ -3,6 +3,7 @@
 // a center: in stretch mode each vertex keeps its distance to the nearer box side, in
 // scale mode the object is scaled linearly onto the new box. The eight corners and the
 // center are controllers the user moves as sub-objects ("Control Points", "Center").
+#include <tchar.h>
 #include "object.h"
 #include "cmdmode.h"
 #include "control.h"

@@ -3,6 +3,7 @@
 // capping the openings; everything it needs is read from the bound box object. While
 // the left mouse button is held (an interactive drag) objects show uncut, and with
 // "Affect Rendering" off renderings see them uncut.
+#include <tchar.h>
 #include "K_SectionBox.h"
 
 #include <cassert>

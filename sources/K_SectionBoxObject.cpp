@@ -1,6 +1,7 @@
 // K_SectionBoxObject: the section box placed in the scene. Objects bound to it through
 // the K_SectionBox world-space modifier show only their part inside the box. Its
 // rollout edits the size and three switches and can unbind every object at once.
+#include <tchar.h>
 #include <algorithm>
 #include <cassert>
 #include <cmath>

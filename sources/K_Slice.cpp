@@ -1,6 +1,7 @@
 // K_Slice: cuts the object with a regular grid of planes, segx × segy × segz slabs
 // across its extent in the modifier's context. The cuts only add edges; nothing is
 // separated or removed.
+#include <tchar.h>
 #include "frame/block_owner.h"
 #include "frame/class_desc.h"
 #include "engines/slice_grid.h"

@@ -4,6 +4,7 @@
 // cut, in slot mode they become V, U, rectangular or bucket grooves, left selected.
 // The gizmo is the sub-object "Start Point": at that level it is moved and turned with the
 // host's gizmo modes, and the mesh is shown without grooves meanwhile.
+#include <tchar.h>
 #include <algorithm>
 
 #include "object.h"

@@ -1,6 +1,7 @@
 // K_SuExport: the scene exporter that writes SketchUp model files (".skp"). Its five
 // options live for the whole host session and are set by scripts through the static
 // interface KSuExportInterface, which also down-saves existing files (LowVer).
+#include <tchar.h>
 #include <exception>
 #include <memory>
 

@@ -4,6 +4,7 @@
 // before the first update the shape passes through. A run that fails or is
 // cancelled with Esc leaves no result at all (the shape passes through again)
 // rather than the previous surface or whatever the stopped worker had written.
+#include <tchar.h>
 #include "frame/block_owner.h"
 #include "frame/class_desc.h"
 #include "frame/channels.h"

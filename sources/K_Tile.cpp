@@ -3,6 +3,7 @@
 // user asks ("Update" in the rollout or the scripted Update) and keeps the result in
 // its per-object local data, re-delivering it at every other evaluation. The output is
 // always a triangle mesh; objects that are not geometry pass through.
+#include <tchar.h>
 #include <memory>
 
 #include "engines/tile_layout.h"

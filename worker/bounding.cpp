@@ -137,6 +137,10 @@ std::vector<Point> SearchPoints(const std::vector<Point>& points) {
 
 }  // namespace
 
+namespace {
+const unsigned int kSearchSeed = 20240611;
+}  // namespace
+
 WorkerExit BuildBoundingBox(const WorkerMesh& mesh, std::vector<WorkerPoint>& corners) {
   corners.clear();
   if (mesh.verts.empty()) return kExitOk;
@@ -149,8 +153,11 @@ WorkerExit BuildBoundingBox(const WorkerMesh& mesh, std::vector<WorkerPoint>& co
   try {
     if (points.size() >= 4) {
       Kernel::Aff_transformation_3 rotation;
-      if (points.size() <= kWholeHullVerts) CGAL::oriented_bounding_box(points, rotation);
-      else CGAL::oriented_bounding_box(SearchPoints(points), rotation);
+      // The search is randomised; a fixed seed gives the same box for the same mesh at
+      // every run and on every platform, instead of one that differs in the last digits.
+      const auto seeded = CGAL::parameters::random_seed(kSearchSeed);
+      if (points.size() <= kWholeHullVerts) CGAL::oriented_bounding_box(points, rotation, seeded);
+      else CGAL::oriented_bounding_box(SearchPoints(points), rotation, seeded);
       axes = AxesOf(rotation);
     }
   } catch (const CGAL::Failure_exception&) {

@@ -71,6 +71,20 @@ bool WideToName(LPCWSTR wide, std::string& out) {
   return ToShmName(narrow, out);
 }
 
+HANDLE OpenSection(const std::string& shmName, DWORD access) {
+  int flags = (access & FILE_MAP_WRITE) ? O_RDWR : O_RDONLY;
+  int fd = shm_open(shmName.c_str(), flags | O_CLOEXEC, 0);
+  if (fd < 0) {
+    SetError(ErrorFromErrno(errno));
+    return nullptr;
+  }
+  auto* section = new Section;
+  section->fd = fd;
+  section->shmName = shmName;
+  SetError(ERROR_SUCCESS);
+  return RegisterHandle(section);
+}
+
 HANDLE CreateSection(const std::string& shmName, DWORD protect, uint64_t size) {
   if (protect != PAGE_READWRITE && protect != PAGE_READONLY) {
     SetError(ERROR_INVALID_PARAMETER);
@@ -81,6 +95,13 @@ HANDLE CreateSection(const std::string& shmName, DWORD protect, uint64_t size) {
     return nullptr;
   }
   int fd = shm_open(shmName.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0 && errno == EEXIST) {
+    // As on Windows: a name already taken gives the existing section, at its own
+    // size, and the caller learns it only from the last error.
+    HANDLE existing = OpenSection(shmName, FILE_MAP_ALL_ACCESS);
+    if (existing) SetError(ERROR_ALREADY_EXISTS);
+    return existing;
+  }
   if (fd < 0) {
     SetError(ErrorFromErrno(errno));
     return nullptr;
@@ -96,20 +117,6 @@ HANDLE CreateSection(const std::string& shmName, DWORD protect, uint64_t size) {
   section->fd = fd;
   section->shmName = shmName;
   section->owner = true;
-  SetError(ERROR_SUCCESS);
-  return RegisterHandle(section);
-}
-
-HANDLE OpenSection(const std::string& shmName, DWORD access) {
-  int flags = (access & FILE_MAP_WRITE) ? O_RDWR : O_RDONLY;
-  int fd = shm_open(shmName.c_str(), flags | O_CLOEXEC, 0);
-  if (fd < 0) {
-    SetError(ErrorFromErrno(errno));
-    return nullptr;
-  }
-  auto* section = new Section;
-  section->fd = fd;
-  section->shmName = shmName;
   SetError(ERROR_SUCCESS);
   return RegisterHandle(section);
 }

@@ -1,16 +1,19 @@
 // Code-page conversions, module file names and path splitting on POSIX.
 //
-// Both 8-bit code pages are UTF-8 here and wide characters are UTF-32, so the
-// conversions are a UTF-8 codec with the Windows calling conventions: counts
+// Wide characters are UTF-32 here. UTF-8 is a codec of its own; the legacy system
+// code pages go through iconv. Both keep the Windows calling conventions: counts
 // include the terminator when the input length is -1, a length query writes
-// nothing, and an output that does not fit fails without writing past it.
+// nothing, and an output that does not fit fails without writing past it. As on
+// Windows, a character the code page lacks becomes '?' on the way out.
 #include <dlfcn.h>
+#include <iconv.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "win/filemap.h"  // GetLastError / SetLastError
 #include "win/winbase.h"
@@ -19,7 +22,78 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-bool IsUtf8CodePage(UINT codePage) { return codePage == CP_ACP || codePage == CP_OEMCP || codePage == CP_UTF8; }
+UINT InitialAnsiCodePage() {
+  const char* setting = std::getenv("BVNHOST_ACP");
+  if (setting == nullptr) return CP_UTF8;
+  UINT value = static_cast<UINT>(std::strtoul(setting, nullptr, 10));
+  return value == 936 || value == 1252 ? value : CP_UTF8;
+}
+
+UINT& AnsiCodePage() {
+  static UINT codePage = InitialAnsiCodePage();
+  return codePage;
+}
+
+// The code page a caller's code page stands for on this machine.
+UINT Resolve(UINT codePage) { return codePage == CP_ACP || codePage == CP_OEMCP ? AnsiCodePage() : codePage; }
+
+bool IsUtf8CodePage(UINT codePage) { return Resolve(codePage) == CP_UTF8; }
+bool IsLegacyCodePage(UINT codePage) { return Resolve(codePage) == 936 || Resolve(codePage) == 1252; }
+
+const char* IconvName(UINT codePage) { return Resolve(codePage) == 936 ? "CP936" : "CP1252"; }
+
+// One conversion through iconv, from a complete input; false when the input holds a
+// sequence the code page does not decode (or a character it cannot encode).
+bool Iconv(const char* to, const char* from, const char* input, size_t inputBytes, std::string& output) {
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  output.assign(inputBytes * 4 + 8, '\0');
+  char* in = const_cast<char*>(input);
+  char* out = output.data();
+  size_t inLeft = inputBytes, outLeft = output.size();
+  size_t result = iconv(cd, &in, &inLeft, &out, &outLeft);
+  iconv_close(cd);
+  if (result == static_cast<size_t>(-1)) return false;
+  output.resize(output.size() - outLeft);
+  return true;
+}
+
+// Legacy code page text to UTF-32, one lead/trail unit at a time so that a byte
+// that does not decode becomes U+FFFD (or fails with strict) and the rest goes on.
+bool LegacyToWide(UINT codePage, const char* text, size_t length, bool strict, std::u32string& wide) {
+  const char* name = IconvName(codePage);
+  for (size_t i = 0; i < length;) {
+    std::string utf32;
+    size_t take = 1;
+    bool ok = Iconv("UTF-32LE", name, text + i, 1, utf32);
+    if (!ok && i + 1 < length) {
+      take = 2;
+      ok = Iconv("UTF-32LE", name, text + i, 2, utf32);
+    }
+    if (!ok || utf32.size() != 4) {
+      if (strict) return false;
+      wide.push_back(0xFFFD);
+      i += 1;
+      continue;
+    }
+    char32_t cp;
+    std::memcpy(&cp, utf32.data(), 4);
+    wide.push_back(cp);
+    i += take;
+  }
+  return true;
+}
+
+void WideToLegacy(UINT codePage, const std::u32string& wide, std::string& text) {
+  const char* name = IconvName(codePage);
+  for (char32_t cp : wide) {
+    std::string bytes;
+    if (Iconv(name, "UTF-32LE", reinterpret_cast<const char*>(&cp), 4, bytes) && !bytes.empty())
+      text += bytes;
+    else
+      text += '?';
+  }
+}
 
 // Decodes one code point at text[i] (i < length) and advances i; false for an
 // invalid sequence (overlong, surrogate, beyond U+10FFFF, truncated), after
@@ -61,14 +135,33 @@ int Fail(DWORD error) {
 
 }  // namespace
 
+UINT GetACP() { return AnsiCodePage(); }
+
+bool HostSetAnsiCodePage(UINT codePage) {
+  if (codePage != CP_UTF8 && codePage != 936 && codePage != 1252) return false;
+  AnsiCodePage() = codePage;
+  return true;
+}
+
 int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR input, int inputLength, LPWSTR output,
                         int outputSize) {
-  if (!IsUtf8CodePage(codePage)) return Fail(ERROR_INVALID_PARAMETER);
+  if (!IsUtf8CodePage(codePage) && !IsLegacyCodePage(codePage)) return Fail(ERROR_INVALID_PARAMETER);
   if (flags & ~DWORD(MB_ERR_INVALID_CHARS)) return Fail(ERROR_INVALID_FLAGS);
   if (input == nullptr || inputLength == 0 || inputLength < -1 || outputSize < 0 ||
       (outputSize > 0 && output == nullptr))
     return Fail(ERROR_INVALID_PARAMETER);
   size_t length = inputLength == -1 ? std::strlen(input) + 1 : static_cast<size_t>(inputLength);
+  if (IsLegacyCodePage(codePage)) {
+    std::u32string wide;
+    if (!LegacyToWide(codePage, input, length, (flags & MB_ERR_INVALID_CHARS) != 0, wide))
+      return Fail(ERROR_NO_UNICODE_TRANSLATION);
+    if (wide.size() > INT_MAX) return Fail(ERROR_INVALID_PARAMETER);
+    if (outputSize > 0) {
+      if (wide.size() > static_cast<size_t>(outputSize)) return Fail(ERROR_INSUFFICIENT_BUFFER);
+      for (size_t k = 0; k < wide.size(); ++k) output[k] = static_cast<wchar_t>(wide[k]);
+    }
+    return static_cast<int>(wide.size());
+  }
   const unsigned char* text = reinterpret_cast<const unsigned char*>(input);
   size_t i = 0;
   int written = 0;
@@ -90,13 +183,23 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR input, int inputLengt
 
 int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR input, int inputLength, LPSTR output,
                         int outputSize, LPCSTR defaultChar, BOOL* usedDefaultChar) {
-  if (!IsUtf8CodePage(codePage)) return Fail(ERROR_INVALID_PARAMETER);
+  if (!IsUtf8CodePage(codePage) && !IsLegacyCodePage(codePage)) return Fail(ERROR_INVALID_PARAMETER);
   if (flags & ~DWORD(WC_ERR_INVALID_CHARS)) return Fail(ERROR_INVALID_FLAGS);
   if (defaultChar != nullptr || usedDefaultChar != nullptr) return Fail(ERROR_INVALID_PARAMETER);
   if (input == nullptr || inputLength == 0 || inputLength < -1 || outputSize < 0 ||
       (outputSize > 0 && output == nullptr))
     return Fail(ERROR_INVALID_PARAMETER);
   size_t length = inputLength == -1 ? std::wcslen(input) + 1 : static_cast<size_t>(inputLength);
+  if (IsLegacyCodePage(codePage)) {
+    std::string text;
+    WideToLegacy(codePage, std::u32string(input, input + length), text);
+    if (text.size() > INT_MAX) return Fail(ERROR_INVALID_PARAMETER);
+    if (outputSize > 0) {
+      if (text.size() > static_cast<size_t>(outputSize)) return Fail(ERROR_INSUFFICIENT_BUFFER);
+      std::memcpy(output, text.data(), text.size());
+    }
+    return static_cast<int>(text.size());
+  }
   int written = 0;
   for (size_t i = 0; i < length; ++i) {
     char32_t cp = static_cast<char32_t>(input[i]);

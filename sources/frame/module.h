@@ -1,5 +1,6 @@
 // Module-wide state and lookups shared by every class of the library.
 #pragma once
+#include <tchar.h>
 #include "iparamb2.h"
 #include "windows.h"
 

@@ -53,8 +53,8 @@ std::string PsdDocument::CodePageName(const std::wstring& name) { return WideToU
 
 std::u16string PsdDocument::Utf16Name(const std::wstring& name) {
   std::u16string out;
-  for (wchar_t wc : name) {
-    const uint32_t c = ValidCodePoint(wc);
+  for (size_t i = 0; i < name.size();) {
+    const uint32_t c = NextCodePoint(name, i);
     if (c < 0x10000) {
       out += static_cast<char16_t>(c);
     } else {

@@ -152,6 +152,13 @@ FILE* OpenForWriting(const std::filesystem::path& path) {
 #endif
 }
 
+// A path for a message: UTF-8 whatever the platform (a narrow path on Windows would go
+// through the code page, and fail for a name outside it).
+std::string DisplayName(const std::filesystem::path& path) {
+  const std::u8string name = path.u8string();
+  return std::string(name.begin(), name.end());
+}
+
 // The output file. Its failures are printed as the host's file layer prints them and
 // remembered, so a caller can still report the section that failed.
 class NativeFile {
@@ -161,7 +168,7 @@ class NativeFile {
     temp_ += ".partial";
     file_ = OpenForWriting(temp_);
     if (!file_) {
-      std::printf("***ERROR*** [NativeFile] Cannot obtain handle for file \"%s\".\n", target.string().c_str());
+      std::printf("***ERROR*** [NativeFile] Cannot obtain handle for file \"%s\".\n", DisplayName(target).c_str());
       std::fflush(stdout);
       return;
     }
@@ -213,7 +220,7 @@ class NativeFile {
     std::error_code ec;
     std::filesystem::rename(temp_, target_, ec);
     if (ec) {
-      std::printf("***ERROR*** [NativeFile] Cannot obtain handle for file \"%s\".\n", target_.string().c_str());
+      std::printf("***ERROR*** [NativeFile] Cannot obtain handle for file \"%s\".\n", DisplayName(target_).c_str());
       std::fflush(stdout);
       return false;
     }

@@ -102,6 +102,15 @@ std::wstring LibraryModulePath() {
   return std::wstring(path, length);
 }
 
+std::wstring WidePathInLibraryFolder(const wchar_t* name) {
+  std::wstring module = LibraryModulePath();
+  if (module.empty() || name == nullptr) return std::wstring();
+  size_t folderEnd = module.find_last_of(L"\\/");
+  std::wstring result = module.substr(0, folderEnd == std::wstring::npos ? 0 : folderEnd + 1) + name;
+  if (result.size() >= MAX_PATH) return std::wstring();
+  return result;
+}
+
 std::string PathInLibraryFolder(const char* name) {
   std::wstring module = LibraryModulePath();
   if (module.empty() || name == nullptr) return std::string();

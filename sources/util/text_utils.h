@@ -37,7 +37,12 @@ float TextToFloat(const std::string& text);
 // be found or is longer than the host's 259-character path limit.
 std::wstring LibraryModulePath();
 
+// The folder of the library module (ending with its separator) followed by name,
+// wide throughout: what is opened or started beside the module is named this way,
+// so any folder name works whatever the system code page.
+std::wstring WidePathInLibraryFolder(const wchar_t* name);
+
 // The folder of the library module (ending with its separator) followed by
-// name. Empty when the module path is unknown or the result would exceed the
+// name, in the system code page. Empty when the module path is unknown or the result would exceed the
 // 259-character path limit.
 std::string PathInLibraryFolder(const char* name);

@@ -11,15 +11,14 @@
 #include <windows.h>
 #include "worker/progress_prompt.h"
 #include "worker/worker_channel.h"
+#include "worker/worker_process.h"
 
 namespace {
 
-const size_t kCommandLineChars = 260;
-const DWORD kPollMsec = 100;
 const int kNotStartedMsec = 5000;
 
-std::string& ProgramOverride() {
-  static std::string path;
+std::wstring& ProgramOverride() {
+  static std::wstring path;
   return path;
 }
 
@@ -37,72 +36,36 @@ void ShowWorkerNotStarted() {
 
 }  // namespace
 
-std::string WorkerProgramPath() {
+std::wstring WorkerProgramPath() {
   if (!ProgramOverride().empty()) return ProgramOverride();
-  return PathInLibraryFolder("bvn_boost.exe");
+  return WidePathInLibraryFolder(L"bvn_boost.exe");
 }
 
-void SetWorkerProgramPath(const std::string& path) { ProgramOverride() = path; }
+void SetWorkerProgramPath(const std::string& utf8Path) { ProgramOverride() = Utf8ToWide(utf8Path.c_str()); }
 
-std::string WorkerCommandLine(const std::string& programPath, const WorkerChannel& channel) {
-  // The path is quoted: unquoted, a path with blanks ("C:\Program Files\...") would
-  // let a program named after its first word run in the worker's place. A quote
-  // inside the path cannot be represented, so such a path is refused.
-  if (programPath.empty() || programPath.find('"') != std::string::npos) return {};
-  std::string line = "\"" + programPath + "\" " + UIntToText(channel.pid) + " " +
-                     IntToText(channel.kind) + " " + IntToText(channel.inMiB) + " " +
-                     IntToText(channel.outMiB);
-  return line.size() < kCommandLineChars ? line : std::string();
+std::wstring WorkerCommandLine(const std::wstring& programPath, const WorkerChannel& channel) {
+  return WorkerCommandLine(programPath, channel.pid, channel.kind, channel.inMiB, channel.outMiB);
 }
 
 bool RunWorker(WorkerChannel* channel, bool showProgress) {
   if (!channel || !channel->ok) return false;
-  std::string line = WorkerCommandLine(WorkerProgramPath(), *channel);
-  if (line.empty()) {
-    ShowWorkerNotStarted();
-    return false;
-  }
-  // The command line is system code page text: a library folder named in Chinese
-  // holds multi-byte characters, which only the code page conversion widens whole.
-  std::unique_ptr<wchar_t[]> commandLine(AnsiToWide(line.c_str()));
-  if (commandLine[0] == L'\0') {
-    ShowWorkerNotStarted();
-    return false;
-  }
-
-  STARTUPINFOW startup;
-  std::memset(&startup, 0, sizeof startup);
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESHOWWINDOW;
-  startup.wShowWindow = SW_HIDE;
-  PROCESS_INFORMATION process;
-  std::memset(&process, 0, sizeof process);
-  if (!CreateProcessW(nullptr, commandLine.get(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &process)) {
-    ShowWorkerNotStarted();
-    return false;
-  }
-
-  std::unique_ptr<ProgressPrompt> prompt(showProgress ? new ProgressPrompt : nullptr);
-  bool succeeded = false;
-  bool cancelled = false;
-  while (true) {
-    DWORD exitCode = 0;
-    if (!GetExitCodeProcess(process.hProcess, &exitCode)) {
-      succeeded = false;  // the process can no longer be asked; waiting would never end
-      break;
-    }
-    succeeded = exitCode == 0;
-    if (exitCode != STILL_ACTIVE) break;
-    if (!cancelled && EscPressedInHost()) {
-      // What the worker left in its output section may be half written.
-      cancelled = TerminateProcess(process.hProcess, 0) != FALSE;
-    }
-    Sleep(kPollMsec);
+  // The command line stays wide: through the system code page, a library folder
+  // named in another script than the code page's would arrive as question marks.
+  std::wstring line = WorkerCommandLine(WorkerProgramPath(), *channel);
+  std::unique_ptr<ProgressPrompt> prompt;
+  WorkerWatch watch;
+  watch.started = [&] {
+    if (showProgress) prompt.reset(new ProgressPrompt);
+  };
+  watch.shouldCancel = EscPressedInHost;
+  watch.afterWait = [&] {
     if (prompt) prompt->Show(static_cast<float>(channel->ReadProgress()));
+  };
+  WorkerOutcome outcome = RunWorkerProcess(line, watch);
+  if (outcome == WorkerOutcome::NotStarted) {
+    ShowWorkerNotStarted();
+    return false;
   }
-  CloseHandle(process.hProcess);
-  CloseHandle(process.hThread);
   if (prompt) prompt->Finish();
-  return succeeded && !cancelled;
+  return outcome == WorkerOutcome::Succeeded;
 }

@@ -13,12 +13,11 @@ class WorkerChannel;
 // Nothing runs when the channel is not ok.
 bool RunWorker(WorkerChannel* channel, bool showProgress);
 
-// The command line RunWorker starts the worker with: the program's path in
-// quotes, then pid, kind, inMiB and outMiB. Empty when it does not fit the
-// 260-character buffer or the path cannot be quoted.
-std::string WorkerCommandLine(const std::string& programPath, const WorkerChannel& channel);
+// The command line RunWorker starts the worker with (see WorkerCommandLine of
+// worker_process.h) for this channel.
+std::wstring WorkerCommandLine(const std::wstring& programPath, const WorkerChannel& channel);
 
 // The worker's path, "bvn_boost.exe" in the module's folder unless a test points
-// it elsewhere (an empty path restores the default).
-std::string WorkerProgramPath();
-void SetWorkerProgramPath(const std::string& path);
+// it elsewhere (given in UTF-8; an empty path restores the default).
+std::wstring WorkerProgramPath();
+void SetWorkerProgramPath(const std::string& utf8Path);

@@ -54,6 +54,12 @@ bool WorkerChannel::MapSection(int slot, const char* baseName, uint64_t sizeInBy
                                          static_cast<DWORD>(sizeInBytes), name.c_str())
                     : OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, name.c_str());
   }
+  // Windows hands back an existing section under a taken name and says so only in
+  // the last error; sharing it would mix this run's data with another's.
+  if (handle && create && GetLastError() == ERROR_ALREADY_EXISTS) {
+    CloseHandle(handle);
+    handle = nullptr;
+  }
   if (!handle) {
     std::cout << (create ? "CreateFileMapping failed" : "OpenFileMapping failed") << std::endl;
     return false;

@@ -9,6 +9,7 @@
 
 #include "maxapi.h"
 #include "win/process.h"
+#include "util/text_utils.h"
 #include "worker/run_worker.h"
 #include "worker/worker_channel.h"
 
@@ -63,16 +64,17 @@ TEST_F(RunnerTest, ExitCodeDecidesSuccess) {
 
 TEST_F(RunnerTest, CommandLineQuotesThePath) {
   WorkerChannel channel(4242, 7, 2, 100, true);
-  EXPECT_EQ(WorkerCommandLine("C:\\Program Files\\BVN\\bvn_boost.exe", channel),
-            "\"C:\\Program Files\\BVN\\bvn_boost.exe\" 4242 7 2 100");
-  EXPECT_EQ(WorkerCommandLine("/a\"b/bvn_boost.exe", channel), "");
-  EXPECT_EQ(WorkerCommandLine(std::string(250, 'a'), channel), "") << "beyond 260 characters";
-  EXPECT_EQ(WorkerCommandLine("", channel), "");
+  EXPECT_EQ(WorkerCommandLine(L"C:\\Program Files\\BVN\\bvn_boost.exe", channel),
+            L"\"C:\\Program Files\\BVN\\bvn_boost.exe\" 4242 7 2 100");
+  EXPECT_EQ(WorkerCommandLine(L"D:\\模型库\\모델\\bvn_boost.exe", channel),
+            L"\"D:\\模型库\\모델\\bvn_boost.exe\" 4242 7 2 100") << "any script, untouched";
+  EXPECT_EQ(WorkerCommandLine(L"/a\"b/bvn_boost.exe", channel), L"");
+  EXPECT_EQ(WorkerCommandLine(std::wstring(250, L'a'), channel), L"") << "beyond 260 characters";
+  EXPECT_EQ(WorkerCommandLine(L"", channel), L"");
 }
 
 TEST_F(RunnerTest, DefaultWorkerLiesBesideTheModule) {
-  std::string path = WorkerProgramPath();
-  EXPECT_EQ(path, std::string(BVN_BIN_DIR) + "/bvn_boost.exe");
+  EXPECT_EQ(WorkerProgramPath(), Utf8ToWide(BVN_BIN_DIR "/bvn_boost.exe"));
 }
 
 TEST_F(RunnerTest, NothingRunsOnAFailedChannel) {

@@ -44,7 +44,8 @@ typedef SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
 
 // hFile must be INVALID_HANDLE_VALUE (sections backed by memory only). The size is
 // (dwMaximumSizeHigh << 32) | dwMaximumSizeLow and must not be 0. Returns NULL on
-// failure, with GetLastError() telling why (ERROR_ALREADY_EXISTS for a taken name).
+// failure, with GetLastError() telling why. A name already taken gives the existing
+// section, with the last error ERROR_ALREADY_EXISTS, as Windows does.
 HANDLE CreateFileMappingW(HANDLE hFile, LPSECURITY_ATTRIBUTES attributes, DWORD flProtect,
                           DWORD dwMaximumSizeHigh, DWORD dwMaximumSizeLow, LPCWSTR lpName);
 HANDLE CreateFileMappingA(HANDLE hFile, LPSECURITY_ATTRIBUTES attributes, DWORD flProtect,

@@ -1,6 +1,7 @@
 // Text code pages, module file names and path splitting, as the module calls
-// them. Wide characters are wchar_t (UTF-32 here); the system code page CP_ACP is
-// UTF-8 on this platform, so both 8-bit code pages convert the same way.
+// them. Wide characters are wchar_t (UTF-32 here). The system code page CP_ACP is a
+// setting of this platform (UTF-8 unless set otherwise), so code that hands text
+// through it can be tried under the code pages users' machines run with.
 #pragma once
 #include <cerrno>
 #include "wintypes.h"
@@ -29,6 +30,12 @@
 #define _MAX_EXT 256
 
 typedef int errno_t;
+
+// The system code page: CP_UTF8 (65001), 936 (Simplified Chinese) or 1252 (Western).
+UINT GetACP();
+// Sets the system code page of this platform; false for one it does not have. Starts
+// as the environment variable BVNHOST_ACP names it, else CP_UTF8.
+bool HostSetAnsiCodePage(UINT codePage);
 
 // 8-bit text to wide characters. cbMultiByte -1 converts up to and including the
 // terminating zero. With cchWideChar 0 it only answers the count needed.

@@ -15,9 +15,9 @@ namespace {
 
 class LibraryFolder : public HostScriptTest {
  protected:
-  // The host, the module, the worker and the host's libraries copied into dir/模型库.
-  fs::path CopyPrograms(bool withWorker) {
-    fs::path library = dir / fs::u8path("模型库");
+  // The host, the module, the worker and the host's libraries copied into dir/<folder>.
+  fs::path CopyPrograms(bool withWorker, const char* folder = "模型库") {
+    fs::path library = dir / fs::u8path(folder);
     fs::create_directories(library);
     for (const char* name : {"bvnhost", "bvn_2024.dlm", "bvn_boost", "libhost_core.so", "libhost_geom.so",
                              "libhost_imageio.so", "libskp.so"}) {
@@ -28,10 +28,12 @@ class LibraryFolder : public HostScriptTest {
     return library;
   }
 
-  HostRun RunThere(const fs::path& library, const std::string& script, bool quiet) {
+  // codePage: the system code page the host runs under (BVNHOST_ACP), 0 for its default.
+  HostRun RunThere(const fs::path& library, const std::string& script, bool quiet, int codePage = 0) {
     fs::path file = dir / "script.ms";
     std::ofstream(file) << script;
-    return Exec(Quote((library / "bvnhost").string()) + (quiet ? " --quiet " : " ") + Quote(file.string()) +
+    std::string setting = codePage ? "BVNHOST_ACP=" + std::to_string(codePage) + " " : "";
+    return Exec(setting + Quote((library / "bvnhost").string()) + (quiet ? " --quiet " : " ") + Quote(file.string()) +
                 " --out " + Quote(dir.string()));
   }
 };
@@ -59,12 +61,20 @@ const char* kBoundAndTerrain =
     "format \"terrain % %\\n\" (classOf s) (getNumFaces s)\n";
 
 TEST_F(LibraryFolder, TheWorkerRunsFromAFolderWithANonAsciiName) {
-  fs::path library = CopyPrograms(true);
-  HostRun r = RunThere(library, kBoundAndTerrain, true);
-  ASSERT_EQ(r.code, 0) << r.out;
-  EXPECT_NE(r.out.find("corners 8\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("terrain Editable_mesh"), std::string::npos) << r.out;
-  EXPECT_EQ(r.out.find("terrain Editable_mesh 0\n"), std::string::npos) << r.out;
+  // Folder names the system code page lacks too: the worker is started by its wide name.
+  struct Case {
+    const char* folder;
+    int codePage;
+  } cases[] = {{"模型库", 0}, {"模型库", 1252}, {"모델", 936}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.folder) + " " + std::to_string(c.codePage));
+    fs::path library = CopyPrograms(true, c.folder);
+    HostRun r = RunThere(library, kBoundAndTerrain, true, c.codePage);
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find("corners 8\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("terrain Editable_mesh"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("terrain Editable_mesh 0\n"), std::string::npos) << r.out;
+  }
 }
 
 TEST_F(LibraryFolder, AWorkerThatCannotStartIsNamedOnThePromptLine) {

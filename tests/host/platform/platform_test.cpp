@@ -59,14 +59,26 @@ TEST(FileMapping, CreatedSectionIsPrivateZeroedAndSharedBetweenViews) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
 }
 
-TEST(FileMapping, ExistingNameIsNotReused) {
+TEST(FileMapping, ATakenNameGivesTheExistingSectionAsOnWindows) {
   std::wstring name = UniqueName("taken");
   HANDLE first = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 64, name.c_str());
   ASSERT_NE(first, nullptr);
-  EXPECT_EQ(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 64, name.c_str()), nullptr);
+  auto* firstView = static_cast<char*>(MapViewOfFile(first, FILE_MAP_ALL_ACCESS, 0, 0, 64));
+  ASSERT_NE(firstView, nullptr);
+  firstView[0] = 'x';
+  HANDLE second = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 64, name.c_str());
+  ASSERT_NE(second, nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
-  // The failed attempt must not have removed the first section.
-  EXPECT_TRUE(ShmExists(name));
+  auto* secondView = static_cast<char*>(MapViewOfFile(second, FILE_MAP_ALL_ACCESS, 0, 0, 64));
+  ASSERT_NE(secondView, nullptr);
+  EXPECT_EQ(secondView[0], 'x') << "the same bytes";
+  UnmapViewOfFile(secondView);
+  CloseHandle(second);
+  EXPECT_TRUE(ShmExists(name)) << "closing the second handle leaves the creator's section";
+  HANDLE fresh = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 64, UniqueName("fresh").c_str());
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+  CloseHandle(fresh);
+  UnmapViewOfFile(firstView);
   CloseHandle(first);
 }
 
