@@ -1,0 +1,17 @@
+# cmake -DFIRST=<folder> -DSECOND=<folder> -DNAMES=a,b -P compare_results.cmake
+# Fails unless <name>.bin is in both folders, with the same bytes, for every name.
+string(REPLACE "," ";" NAMES "${NAMES}")
+foreach(name ${NAMES})
+  foreach(folder ${FIRST} ${SECOND})
+    if(NOT EXISTS ${folder}/${name}.bin)
+      message(FATAL_ERROR "${folder}/${name}.bin was not written")
+    endif()
+  endforeach()
+  file(SHA256 ${FIRST}/${name}.bin first)
+  file(SHA256 ${SECOND}/${name}.bin second)
+  if(NOT first STREQUAL second)
+    message(FATAL_ERROR "${name}: ${FIRST} and ${SECOND} differ")
+  endif()
+  file(SIZE ${FIRST}/${name}.bin size)
+  message(STATUS "${name}: ${size} bytes, the same on both")
+endforeach()
