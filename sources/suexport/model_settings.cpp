@@ -8,15 +8,7 @@
 #include "util/text_utils.h"
 #include <windows.h>
 
-std::string ToUtf8(const MCHAR* text) {
-  if (!text) return std::string();
-  int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (n <= 0) return std::string();
-  std::string out(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), n, nullptr, nullptr);
-  out.resize(static_cast<size_t>(n - 1));
-  return out;
-}
+std::string ToUtf8(const MCHAR* text) { return WideToUtf8Text(text); }
 
 void SetModelUnits(SUModelRef model, float& unitFactor) {
   int type = UNITS_INCHES;
@@ -39,11 +31,13 @@ void SetModelUnits(SUModelRef model, float& unitFactor) {
 }
 
 void AddModelStyle(SUModelRef model) {
-  std::string path = PathInLibraryFolder("SketchUp\\Style.style");
+  // Wide from end to end: through the system code page, a library folder named in
+  // another script would lose its name and the style with it.
+  std::wstring path = WidePathInLibraryFolder(L"SketchUp\\Style.style");
   if (path.empty()) return;
   SUStylesRef styles = SU_INVALID;
   SUModelGetStyles(model, &styles);
-  SUStylesAddStyle(styles, AnsiToUtf8(path).c_str(), true);  // a missing file keeps the default style
+  SUStylesAddStyle(styles, ToUtf8(path.c_str()).c_str(), true);  // a missing file keeps the default style
 }
 
 void SetModelCamera(SUModelRef model, float unitFactor) {

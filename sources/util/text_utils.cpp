@@ -39,6 +39,8 @@ std::string ToNarrow(UINT codePage, const wchar_t* text) {
 
 std::wstring Utf8ToWide(const char* text) { return ToWide(CP_UTF8, text); }
 
+std::string WideToUtf8Text(const wchar_t* text) { return ToNarrow(CP_UTF8, text); }
+
 // The buffer is sized by asking the conversion first: a fixed two bytes per
 // character would not hold the three-byte UTF-8 form of CJK text.
 char* WideToAnsi(const wchar_t* text) {

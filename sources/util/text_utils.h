@@ -9,6 +9,10 @@
 // UTF-8 to wide. Text that does not convert gives an empty string.
 std::wstring Utf8ToWide(const char* text);
 
+// Wide to UTF-8, as the SketchUp API takes names and paths. Characters beyond U+FFFF
+// (two UTF-16 units on Windows) come out whole.
+std::string WideToUtf8Text(const wchar_t* text);
+
 // Wide to the system code page, as a zero-terminated buffer that the caller
 // frees with delete[]. Never null: text that does not convert gives "".
 char* WideToAnsi(const wchar_t* text);

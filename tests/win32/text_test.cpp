@@ -16,6 +16,7 @@ const std::wstring kEmojiName = L"roof \U0001F3E0";
 const char* kEmojiNameUtf8 = "roof \xF0\x9F\x8F\xA0";
 
 TEST(Utf16, CharactersBeyondTheBasicPlaneSurviveBothWays) {
+  EXPECT_EQ(WideToUtf8Text(kEmojiName.c_str()), kEmojiNameUtf8) << "node and material names to the exporter";
   EXPECT_EQ(bvn::WideToUtf8(kEmojiName), kEmojiNameUtf8);
   EXPECT_EQ(Utf8ToWide(kEmojiNameUtf8), kEmojiName);
   EXPECT_EQ(bvn::WideToUtf8(Utf8ToWide(kEmojiNameUtf8)), kEmojiNameUtf8);
