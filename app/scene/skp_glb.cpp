@@ -1,7 +1,8 @@
 // The model file to GLB converter. It reads the model through the model API as any
 // SketchUp reader would, so what it shows is what the file holds: one glTF mesh per
 // component definition (shared by every instance's node), group nodes with their
-// members as children, faces by material, curves and loose edges as lines.
+// members as children, faces by material, curves and loose edges as lines. Hidden
+// groups and instances are left out, as a viewer leaves them out.
 #include "scene/skp_glb.h"
 
 #include <SketchUpAPI/sketchup.h>
@@ -257,10 +258,17 @@ int GlbBuilder::NodeFor(const std::string& name, const SUTransformation* t, SUEn
   return static_cast<int>(nodes_.size() - 1);
 }
 
+// Hidden groups and instances are left out, as a viewer of the model does not show them.
+bool IsHidden(SUDrawingElementRef element) {
+  bool hidden = false;
+  return SUDrawingElementGetHidden(element, &hidden) == SU_ERROR_NONE && hidden;
+}
+
 json GlbBuilder::ChildrenOf(SUEntitiesRef ents, int depth) {
   json children = json::array();
   if (depth > 32) return children;  // the file format nests no deeper
   for (SUGroupRef g : ListOf<SUGroupRef>(ents, SUEntitiesGetNumGroups, SUEntitiesGetGroups)) {
+    if (IsHidden(SUGroupToDrawingElement(g))) continue;
     SUTransformation t{};
     SUGroupGetTransform(g, &t);
     SUEntitiesRef inner = SU_INVALID;
@@ -270,6 +278,7 @@ json GlbBuilder::ChildrenOf(SUEntitiesRef ents, int depth) {
   }
   for (SUComponentInstanceRef i :
        ListOf<SUComponentInstanceRef>(ents, SUEntitiesGetNumInstances, SUEntitiesGetInstances)) {
+    if (IsHidden(SUComponentInstanceToDrawingElement(i))) continue;
     SUComponentDefinitionRef def = SU_INVALID;
     SUComponentInstanceGetDefinition(i, &def);
     SUEntitiesRef inner = SU_INVALID;

@@ -184,20 +184,29 @@ void FillFace(Entities& ents, const GeometryInput& g, const FaceInput& in, uint3
   ents.faces.push_back(std::move(face));
 }
 
+// Faces whose planes differ by less than 0.01 degree, the angle below which the
+// exporter takes two faces for one. Definition points arrive as floats scaled to
+// the definition, so faces flat in the modeller are off their plane by parts in
+// ten million; a tolerance tighter than the angle would refuse them.
+constexpr double kCoplanarDegrees = 0.01;
+
 bool Coplanar(const Entities& ents, const Face& a, const Face& b) {
+  static const double minDot = std::cos(kCoplanarDegrees * 3.14159265358979323846 / 180.0);
+  static const double maxSlope = std::sin(kCoplanarDegrees * 3.14159265358979323846 / 180.0);
   SUVector3D na = FaceNormal(ents, a), nb = FaceNormal(ents, b);
   double dot = na.x * nb.x + na.y * nb.y + na.z * nb.z;
-  if (std::fabs(dot) < 1.0 - 1e-9) return false;
+  if (std::fabs(dot) < minDot) return false;
   const SUPoint3D& o = ents.verts[a.loop[0]];
-  double scale = 1.0;
-  for (uint32_t v : a.loop) {
-    const SUPoint3D& p = ents.verts[v];
-    scale = std::max({scale, std::fabs(p.x - o.x), std::fabs(p.y - o.y), std::fabs(p.z - o.z)});
-  }
+  double scale = 1e-12;
+  for (const Face* face : {&a, &b})
+    for (uint32_t v : face->loop) {
+      const SUPoint3D& p = ents.verts[v];
+      scale = std::max({scale, std::fabs(p.x - o.x), std::fabs(p.y - o.y), std::fabs(p.z - o.z)});
+    }
   for (uint32_t v : b.loop) {
     const SUPoint3D& p = ents.verts[v];
     double d = (p.x - o.x) * na.x + (p.y - o.y) * na.y + (p.z - o.z) * na.z;
-    if (std::fabs(d) > 1e-9 * scale + 1e-12) return false;
+    if (std::fabs(d) > maxSlope * scale) return false;
   }
   return true;
 }
@@ -210,9 +219,19 @@ void EraseFace(Face* f) {
 
 void EraseEdge(Entities& ents, Edge* e) {
   if (e->erased) return;
-  if (e->faces.size() == 2 && e->faces[0] != e->faces[1] && Coplanar(ents, *e->faces[0], *e->faces[1]) &&
-      MergeFaces(ents, *e->faces[0], *e->faces[1], *e))
+  if (e->faces.size() == 2 && e->faces[0] != e->faces[1] && Coplanar(ents, *e->faces[0], *e->faces[1])) {
+    if (MergeFaces(ents, *e->faces[0], *e->faces[1], *e)) return;
+    // Two faces in one plane that do not make one face (their outline would cross or
+    // enclose itself): both stay, and the edge between them only leaves the view.
+    e->soft = e->smooth = true;
     return;
+  }
+  // An edge with one face on both sides bridges that face's outline to a hole in it;
+  // without it the face would need an inner loop, which faces here do not have.
+  if (e->faces.size() == 2 && e->faces[0] == e->faces[1]) {
+    e->soft = e->smooth = true;
+    return;
+  }
   // Faces bounded by an edge go with it.
   std::vector<Face*> faces = e->faces;
   for (Face* f : faces) EraseFace(f);

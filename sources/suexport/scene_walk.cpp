@@ -146,6 +146,7 @@ bool SceneWriter::Write(SceneEntry& e, const SceneEnumProc& enumProc, TimeValue 
     SUEntitiesAddGroup(container, group);
     SUGroupSetTransform(group, &transform);
     if (useLayer) SUDrawingElementSetLayer(SUGroupToDrawingElement(group), layer);
+    if (node->IsHidden()) SUDrawingElementSetHidden(SUGroupToDrawingElement(group), true);
     SUEntitiesRef groupEntities = SU_INVALID;
     SUGroupGetEntities(group, &groupEntities);
     grpMap_[node] = groupEntities;
@@ -170,6 +171,9 @@ bool SceneWriter::Write(SceneEntry& e, const SceneEnumProc& enumProc, TimeValue 
   SUEntitiesAddInstance(container, instance, nullptr);
   SUComponentInstanceSetTransform(instance, &transform);
   if (useLayer) SUDrawingElementSetLayer(SUComponentInstanceToDrawingElement(instance), layer);
+  // Hidden in the scene, hidden in the model: shown, a picked original would float
+  // beside the railing built from it.
+  if (node->IsHidden()) SUDrawingElementSetHidden(SUComponentInstanceToDrawingElement(instance), true);
   return true;
 }
 
@@ -291,7 +295,8 @@ bool SceneWriter::WriteEdges(SUEntitiesRef ents, Mesh& mesh, const std::vector<i
         SUEdgeSetSmooth(edge, true);
       bool soft = false;
       SUEdgeGetSoft(edge, &soft);
-      if (soft) {
+      // Both sides one face: the edge bridges the face to a hole in it, nothing to merge.
+      if (soft && two[0].ptr != two[1].ptr) {
         SUVector3D n1{}, n2{};
         SUFaceGetNormal(two[0], &n1);
         SUFaceGetNormal(two[1], &n2);

@@ -84,6 +84,62 @@ TEST_F(Entities, ErasingTheEdgeBetweenCoplanarFacesMergesThem) {
   }
 }
 
+TEST_F(Entities, ErasingEdgesNeverLosesAFaceInOnePlane) {
+  // Definition points are floats scaled to the definition: a quad flat in the host is
+  // off its plane by parts in ten million. A frame round a hole ends as one face whose
+  // outline bridges to the hole: that bridge cannot go.
+  struct Case {
+    const char* name;
+    std::vector<SUPoint3D> pts;
+    std::vector<std::array<size_t, 3>> tris;
+    size_t faces;
+  };
+  const Case cases[] = {
+      {"float-flat quad", {{0, 0, 0}, {100, 0, 1e-5}, {100, 100, 0}, {0, 100, 0}}, {{0, 1, 2}, {0, 2, 3}}, 1},
+      {"frame round a hole",
+       {{0, 0, 0}, {3, 0, 0}, {3, 3, 0}, {0, 3, 0}, {1, 1, 0}, {2, 1, 0}, {2, 2, 0}, {1, 2, 0}},
+       {{0, 1, 5}, {0, 5, 4}, {1, 2, 6}, {1, 6, 5}, {2, 3, 7}, {2, 7, 6}, {3, 0, 4}, {3, 4, 7}},
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SUModelRef model = SU_INVALID;
+    SUModelCreate(&model);
+    SUEntitiesRef ents = SU_INVALID;
+    SUModelGetEntities(model, &ents);
+    FillTriangles(ents, c.pts, c.tris);
+    // Erase every edge between two faces until none is left to erase, as the exporter does.
+    for (int round = 0; round < 20; ++round)
+      for (SUEdgeRef e : Edges(ents)) {
+        size_t n = 0;
+        if (SUEdgeGetNumFaces(e, &n) != SU_ERROR_NONE || n != 2) continue;
+        SUEntityRef ent = SUEdgeToEntity(e);
+        SUEntitiesErase(ents, 1, &ent);
+      }
+    auto faces = Faces(ents);
+    EXPECT_EQ(faces.size(), c.faces);
+    size_t triangles = 0;
+    for (SUFaceRef f : faces) {
+      SUMeshHelperRef mesh = SU_INVALID;
+      ASSERT_EQ(SUMeshHelperCreate(&mesh, f), SU_ERROR_NONE);
+      size_t n = 0;
+      SUMeshHelperGetNumTriangles(mesh, &n);
+      triangles += n;
+      SUMeshHelperRelease(&mesh);
+    }
+    EXPECT_EQ(triangles, c.tris.size()) << "the whole area is still covered";
+    // What is left is written and read back.
+    ASSERT_EQ(SUModelSaveToFile(model, Path("kept.skp").c_str()), SU_ERROR_NONE);
+    SUModelRef back = SU_INVALID;
+    ASSERT_EQ(SUModelCreateFromFile(&back, Path("kept.skp").c_str()), SU_ERROR_NONE);
+    SUEntitiesRef backEnts = SU_INVALID;
+    SUModelGetEntities(back, &backEnts);
+    EXPECT_EQ(Faces(backEnts).size(), c.faces);
+    SUModelRelease(&back);
+    SUModelRelease(&model);
+  }
+}
+
 TEST_F(Entities, ErasingAFoldEdgeErasesTheFacesBesideIt) {
   SUModelRef model = SU_INVALID;
   SUModelCreate(&model);

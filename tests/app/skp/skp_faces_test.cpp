@@ -1,0 +1,89 @@
+// What the exporter writes is what the host shows: every triangle of every example,
+// curved and tilted meshes whole, hidden nodes hidden.
+#include <nlohmann/json.hpp>
+
+#include "../host_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct GlbCounts {
+  int triangles = 0;      // over the nodes, so a shared mesh counts once per instance
+  int mixedMeshes = 0;    // meshes with faces and loose lines both
+  bool read = false;
+};
+
+GlbCounts CountGlb(const fs::path& file) {
+  GlbCounts counts;
+  std::ifstream f(file, std::ios::binary);
+  std::string b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  if (b.size() < 20 || b.compare(0, 4, "glTF") != 0) return counts;
+  uint32_t n = static_cast<uint8_t>(b[12]) | static_cast<uint8_t>(b[13]) << 8 | static_cast<uint8_t>(b[14]) << 16 |
+               static_cast<uint32_t>(static_cast<uint8_t>(b[15])) << 24;
+  nlohmann::json doc = nlohmann::json::parse(b.substr(20, n));
+  std::vector<int> meshTriangles;
+  for (const auto& mesh : doc.value("meshes", nlohmann::json::array())) {
+    int triangles = 0, lines = 0;
+    for (const auto& p : mesh["primitives"]) {
+      int count = doc["accessors"][p["indices"].get<int>()]["count"];
+      if (p.value("mode", 4) == 4) triangles += count / 3;
+      if (p.value("mode", 4) == 1) lines += count / 2;
+    }
+    meshTriangles.push_back(triangles);
+    if (triangles && lines) ++counts.mixedMeshes;
+  }
+  for (const auto& node : doc.value("nodes", nlohmann::json::array()))
+    if (node.contains("mesh")) counts.triangles += meshTriangles[node["mesh"].get<size_t>()];
+  counts.read = true;
+  return counts;
+}
+
+// The scene written both ways: the host's own GLB, and the model file read back as GLB.
+const char* kBothWays = R"(
+exportFile "host.glb" #noPrompt
+exportFile "model.skp" #noPrompt using:K_SuExport
+skp2glb "model.skp" "model.glb"
+)";
+
+class SkpFaces : public HostScriptTest {
+ protected:
+  void ExpectSameTriangles(const HostRun& r) {
+    ASSERT_EQ(r.code, 0) << r.out;
+    GlbCounts host = CountGlb(dir / "host.glb"), model = CountGlb(dir / "model.glb");
+    ASSERT_TRUE(host.read && model.read) << r.out;
+    EXPECT_GT(host.triangles, 0);
+    EXPECT_EQ(model.triangles, host.triangles);
+    EXPECT_EQ(model.mixedMeshes, 0) << "a mesh definition holds no loose edges";
+  }
+};
+
+TEST_F(SkpFaces, CurvedTiltedAndHiddenMeshesKeepEveryFace) {
+  const char* scenes[] = {
+      "sphere radius:50 segs:32",
+      "p = plane length:40 width:40 lengthsegs:4 widthsegs:4\n"
+      "p.transform = (matrix3 [0.866,0.5,0] [-0.45,0.78,0.43] [0.21,-0.37,0.9] [10,20,30])",
+      "b = box length:1000 width:1000 height:5 lengthsegs:20 widthsegs:20\nb.pos = [1e5, -2e5, 3e4]",
+      "a = box length:10 width:10 height:10\nh = sphere radius:5\nh.pos = [0,0,50]\nh.isHidden = true",
+  };
+  for (const char* scene : scenes) {
+    SCOPED_TRACE(scene);
+    ExpectSameTriangles(Script(std::string(scene) + kBothWays));
+  }
+}
+
+TEST_F(SkpFaces, EveryExampleKeepsEveryTriangle) {
+  for (const char* example : {"demo", "export", "panels", "railing", "section", "terrain", "tiles"}) {
+    SCOPED_TRACE(example);
+    std::ifstream in(fs::path(BVN_SOURCE_DIR) / "examples" / (std::string(example) + ".ms"));
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    fs::path file = dir / "script.ms";
+    std::ofstream(file) << text << "\n" << kBothWays;
+    // Examples read their data relative to their own folder.
+    ExpectSameTriangles(Exec("cd " + Quote(std::string(BVN_SOURCE_DIR) + "/examples") + " && " + BVN_BIN_DIR +
+                             "/bvnhost --quiet " + Quote(file.string()) + " --out " + Quote(dir.string())));
+    for (const char* name : {"host.glb", "model.skp", "model.glb"}) fs::remove(dir / name);
+  }
+}
+
+}  // namespace
