@@ -39,7 +39,7 @@ Value* BitmapTextureFn(Value** a, int c) {
   if (Value* f = Key(a, c, _M("filename")); f != &unsupplied) {
     // Relative names are read from the working folder, as openBitmap reads them.
     std::filesystem::path p(f->to_string());
-    t->SetMapName(std::filesystem::absolute(p).wstring().c_str());
+    t->SetMapName(utf8_to_wide(std::filesystem::absolute(p).string()).c_str());
   }
   TimeValue now = 0;
   for (auto [key, u] : {std::pair{_M("uTiling"), true}, std::pair{_M("vTiling"), false}}) {

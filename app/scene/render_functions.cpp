@@ -80,8 +80,8 @@ void WritePicture(const raster::Picture& pic, const fs::path& path, const std::w
     bm->PutPixels(0, y, pic.width, row.data());
   }
   // Through a temporary name, so a failed write leaves no partial picture behind.
-  fs::path tmp = path.parent_path() / (path.stem().wstring() + L".partial" + path.extension().wstring());
-  BitmapInfo out(tmp.wstring().c_str());
+  fs::path tmp = path.parent_path() / (path.stem().string() + ".partial" + path.extension().string());
+  BitmapInfo out(utf8_to_wide(tmp.string()).c_str());
   BMMRES r = bm->OpenOutput(&out);
   if (r == BMMRES_SUCCESS) r = bm->Write(&out);
   bm->Close(&out);

@@ -34,7 +34,7 @@ ClassDesc* ExporterFor(Value* usingValue, const fs::path& path) {
       throw TypeError(_M("exportFile using: needs an exporter class, got "), usingValue);
     return cls->desc();
   }
-  std::wstring ext = path.extension().wstring();
+  std::wstring ext = utf8_to_wide(path.extension().string());
   if (!ext.empty() && ext[0] == L'.') ext.erase(0, 1);
   for (ClassDesc* cd : HostClassDescs()) {
     if (cd->SuperClassID() != SCENE_EXPORT_CLASS_ID) continue;
@@ -70,7 +70,7 @@ Value* LibraryExport(Value** a, int c) {
   std::error_code ec;
   fs::create_directories(path.parent_path().empty() ? fs::path(".") : path.parent_path(), ec);
   auto* exporter = static_cast<SceneExport*>(cd->Create(FALSE));
-  int r = exporter->DoExport(path.wstring().c_str(), GetHostExpInterface(), GetCOREInterface(), noPrompt ? TRUE : FALSE,
+  int r = exporter->DoExport(utf8_to_wide(path.string()).c_str(), GetHostExpInterface(), GetCOREInterface(), noPrompt ? TRUE : FALSE,
                              selectedOnly ? SCENE_EXPORT_SELECTED : 0);
   exporter->DeleteThis();
   return r == IMPEXP_SUCCESS ? &true_value : &false_value;

@@ -258,6 +258,8 @@ int GlbBuilder::NodeFor(const std::string& name, const SUTransformation* t, SUEn
   return static_cast<int>(nodes_.size() - 1);
 }
 
+const int kMaxNodeDepth = 1000;
+
 // Hidden groups and instances are left out, as a viewer of the model does not show them.
 bool IsHidden(SUDrawingElementRef element) {
   bool hidden = false;
@@ -266,7 +268,9 @@ bool IsHidden(SUDrawingElementRef element) {
 
 json GlbBuilder::ChildrenOf(SUEntitiesRef ents, int depth) {
   json children = json::array();
-  if (depth > 32) return children;  // the file format nests no deeper
+  // The reader has bounded how deep groups nest in one definition (32), but instances
+  // may chain definitions within definitions; this guards the stack only.
+  if (depth > kMaxNodeDepth) return children;
   for (SUGroupRef g : ListOf<SUGroupRef>(ents, SUEntitiesGetNumGroups, SUEntitiesGetGroups)) {
     if (IsHidden(SUGroupToDrawingElement(g))) continue;
     SUTransformation t{};

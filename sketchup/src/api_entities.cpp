@@ -293,6 +293,11 @@ SUResult SUGeometryInputAddFace(SUGeometryInputRef input, SULoopInputRef* loop, 
   if (l->vertices.size() < 3) return SU_ERROR_INVALID_INPUT;
   for (size_t v : l->vertices)
     if (v >= g->vertices.size()) return SU_ERROR_OUT_OF_RANGE;
+  // A loop through one vertex twice has an edge from that vertex to itself, which no
+  // file can hold: the face is refused, and the loop stays the caller's.
+  std::vector<size_t> sorted = l->vertices;
+  std::sort(sorted.begin(), sorted.end());
+  if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) return SU_ERROR_INVALID_INPUT;
   FaceInput face;
   face.first = g->loopVertices.size();
   face.count = l->vertices.size();

@@ -14,17 +14,6 @@ int g_initCount = 0;
 
 Model* ModelOf(SUModelRef m) { return static_cast<Model*>(m.ptr); }
 
-bool ReadWholeFile(const char* path, std::vector<unsigned char>& bytes, size_t limit) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) return false;
-  f.seekg(0, std::ios::end);
-  std::streamoff size = f.tellg();
-  if (size < 0 || static_cast<unsigned long long>(size) > limit) return false;
-  f.seekg(0);
-  bytes.resize(static_cast<size_t>(size));
-  return size == 0 || static_cast<bool>(f.read(reinterpret_cast<char*>(bytes.data()), size));
-}
-
 std::string BaseName(const std::string& path) {
   size_t slash = path.find_last_of("/\\");
   return slash == std::string::npos ? path : path.substr(slash + 1);

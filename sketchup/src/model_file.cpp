@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -18,8 +19,19 @@ namespace {
 const char kMagic[8] = {'B', 'V', 'N', 'S', 'K', 'P', '\r', '\n'};
 const uint32_t kFormat = 1;
 const int kMaxDepth = 32;
+// Model files are read whole; one larger than this is refused before it is read.
+const size_t kMaxModelFileBytes = size_t(4) << 30;
 
 // ---- writing
+
+// How deep groups nest below these entities (0 when they hold none).
+int GroupDepth(const Entities& e) {
+  int deepest = 0;
+  for (const auto& g : e.groups)
+    if (!g->erased) deepest = std::max(deepest, 1 + GroupDepth(g->entities));
+  return deepest;
+}
+
 // Writes through a buffer of its own into the file; section lengths are filled in
 // when each section ends, in the buffer or, once flushed, in the file.
 class Writer {
@@ -557,6 +569,10 @@ int MajorOfVersion(SUModelVersion v) {
 }
 
 SUResult WriteModelFile(const Model& m, const std::string& path, int major) {
+  // Never a file the reader refuses: groups nested deeper than it reads are an error.
+  if (GroupDepth(m.root) > kMaxDepth) return SU_ERROR_OUT_OF_RANGE;
+  for (const auto& d : m.definitions)
+    if (GroupDepth(d->entities) > kMaxDepth) return SU_ERROR_OUT_OF_RANGE;
   // Written beside the target and renamed over it, so a failed save leaves the old file.
   std::string tmp = path + ".partial";
   std::ofstream file(tmp, std::ios::binary | std::ios::trunc);
@@ -706,15 +722,21 @@ SUResult ReadModelBytes(const unsigned char* data, size_t size, std::unique_ptr<
   return SU_ERROR_NONE;
 }
 
+bool ReadWholeFile(const char* path, std::vector<unsigned char>& bytes, size_t limit) {
+  std::error_code ec;
+  const std::filesystem::path file(path);
+  if (!std::filesystem::is_regular_file(file, ec)) return false;
+  const uintmax_t size = std::filesystem::file_size(file, ec);
+  if (ec || size > limit) return false;
+  std::ifstream f(file, std::ios::binary);
+  if (!f) return false;
+  bytes.resize(static_cast<size_t>(size));
+  return size == 0 || static_cast<bool>(f.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size)));
+}
+
 SUResult ReadModelFile(const std::string& path, std::unique_ptr<Model>& out) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) return SU_ERROR_SERIALIZATION;
-  f.seekg(0, std::ios::end);
-  std::streamoff size = f.tellg();
-  if (size < 0) return SU_ERROR_SERIALIZATION;
-  f.seekg(0);
-  std::vector<unsigned char> bytes(static_cast<size_t>(size));
-  if (size > 0 && !f.read(reinterpret_cast<char*>(bytes.data()), size)) return SU_ERROR_SERIALIZATION;
+  std::vector<unsigned char> bytes;
+  if (!ReadWholeFile(path.c_str(), bytes, kMaxModelFileBytes)) return SU_ERROR_SERIALIZATION;
   return ReadModelBytes(bytes.data(), bytes.size(), out);
 }
 

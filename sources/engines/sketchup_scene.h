@@ -24,6 +24,10 @@ struct SuExportParams {
 
 constexpr double kInchesPerMetre = 39.37007874015748;
 
+// Groups nest in a model file this deep at most (a group in the model is depth 1);
+// readers refuse a deeper file.
+constexpr int kSuMaxGroupDepth = 32;
+
 // SketchUp's length unit code and the inches in one host unit, by host unit type
 // (0 inches ... 6 kilometres); any other type reads as inches.
 struct SuUnits {

@@ -1,6 +1,7 @@
 #include "psd/psd_document.h"
 
 #include "util/utf8.h"
+#include "util/wide_path.h"
 #include "util/bands.h"
 
 #include <algorithm>
@@ -133,7 +134,7 @@ psd::Status PsdDocument::Write() {
                                              std::as_bytes(std::span<const uint8_t>(narrow[2]))});
     if (!st) return st;
   }
-  return document_.Write(std::filesystem::path(CodePageName(fileName_)));
+  return document_.Write(PathFromWide(fileName_));
 }
 
 }  // namespace bvn

@@ -3,15 +3,18 @@
 #include <filesystem>
 
 #include "IPathConfigMgr.h"
+#include "util/wide_path.h"
 
 namespace {
 
+using bvn::PathFromWide;
+
 std::wstring UnderHostFolder(int which, const std::wstring& name) {
-  const std::filesystem::path path(name);
+  const std::filesystem::path path = PathFromWide(name);
   if (name.empty() || !path.is_relative()) return name;
   const MSTR folder = IPathConfigMgr::GetPathConfigMgr()->GetDir(which);
   if (folder.Length() == 0) return name;
-  return (std::filesystem::path(folder.data()) / path).wstring();
+  return bvn::WideFromPath(PathFromWide(folder.data()) / path);
 }
 
 }  // namespace
@@ -22,7 +25,7 @@ std::wstring ExportOutputPath(const std::wstring& name) { return UnderHostFolder
 
 std::wstring ImageInputPath(const std::wstring& name) {
   std::error_code ec;
-  if (name.empty() || !std::filesystem::path(name).is_relative() || std::filesystem::exists(name, ec)) return name;
+  if (name.empty() || !PathFromWide(name).is_relative() || std::filesystem::exists(PathFromWide(name), ec)) return name;
   const std::wstring underFolder = ImageOutputPath(name);
-  return std::filesystem::exists(underFolder, ec) ? underFolder : name;
+  return std::filesystem::exists(PathFromWide(underFolder), ec) ? underFolder : name;
 }

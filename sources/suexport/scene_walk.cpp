@@ -95,7 +95,14 @@ class SceneWriter {
   ExportProgress& prg_;
   float unique_;
   std::map<Object*, SUComponentDefinitionRef> objMap_;
-  std::map<INode*, SUEntitiesRef> grpMap_;
+  // Where a group's members go: the entities they are added to, the node whose frame
+  // those entities are in (null for the model's own), and how deep they lie.
+  struct GroupPlace {
+    SUEntitiesRef entities;
+    INode* frame;
+    int depth;
+  };
+  std::map<INode*, GroupPlace> grpMap_;
   std::map<std::wstring, SULayerRef> layerMap_;
   MaterialMap matMap_;
 };
@@ -127,19 +134,27 @@ bool SceneWriter::Write(SceneEntry& e, const SceneEnumProc& enumProc, TimeValue 
   if (size == 0.0f) return true;  // nothing to see: no definition, no progress
   float localScale = bvn::SuDefinitionScale(size, o_.antiBreak);
 
-  bool parentIsGroup = parent && parent->IsGroupHead() && enumProc.Holds(parent);
+  // Members of a written group are placed in its frame; of a group flattened away, in
+  // the frame of the group that took its members.
+  GroupPlace place{root_, nullptr, 0};
+  if (parent && parent->IsGroupHead() && enumProc.Holds(parent)) {
+    auto g = grpMap_.find(parent);
+    if (g != grpMap_.end()) place = g->second;
+  }
   Matrix3 tm = ObjectTransform(node, t, e.kind == kEntryGroup ? 1.0f : localScale);
-  if (parentIsGroup) tm = tm * Inverse(ObjectTransform(parent, t, 1.0f));
+  if (place.frame) tm = tm * Inverse(ObjectTransform(place.frame, t, 1.0f));
   SUTransformation transform = ToSUTransformation(tm, unitFactor_);
   bool useLayer = false;
   SULayerRef layer = LayerFor(node, useLayer);
-  SUEntitiesRef container = root_;
-  if (parent && parent->IsGroupHead()) {
-    auto g = grpMap_.find(parent);
-    if (g != grpMap_.end()) container = g->second;
-  }
+  SUEntitiesRef container = place.entities;
 
   if (e.kind == kEntryGroup) {
+    // Model files nest groups so deep and no deeper: a group below that gives its
+    // members to the deepest group, which keeps them where they are in the scene.
+    if (place.depth >= bvn::kSuMaxGroupDepth) {
+      grpMap_[node] = place;
+      return prg_.update(unique_, 100.0f);
+    }
     SUGroupRef group = SU_INVALID;
     SUGroupCreate(&group);
     SUGroupSetName(group, name.c_str());
@@ -149,7 +164,7 @@ bool SceneWriter::Write(SceneEntry& e, const SceneEnumProc& enumProc, TimeValue 
     if (node->IsHidden()) SUDrawingElementSetHidden(SUGroupToDrawingElement(group), true);
     SUEntitiesRef groupEntities = SU_INVALID;
     SUGroupGetEntities(group, &groupEntities);
-    grpMap_[node] = groupEntities;
+    grpMap_[node] = GroupPlace{groupEntities, node, place.depth + 1};
     return prg_.update(unique_, 100.0f);
   }
 

@@ -4,8 +4,7 @@
 #include <filesystem>
 #include <random>
 
-#include "util/text_utils.h"
-#include "util/utf8.h"
+#include "util/wide_path.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -33,26 +32,6 @@ bool CreateExclusively(const std::filesystem::path& path) {
 #endif
 }
 
-// The module's wide path of a file. Windows names files in UTF-16; elsewhere names
-// are UTF-8, which the standard library would convert through the C locale instead.
-std::wstring WidePath(const std::filesystem::path& path) {
-#ifdef _WIN32
-  return path.wstring();
-#else
-  std::u8string name = path.u8string();
-  return Utf8ToWide(std::string(name.begin(), name.end()).c_str());
-#endif
-}
-
-std::filesystem::path PathOf(const std::wstring& wide) {
-#ifdef _WIN32
-  return std::filesystem::path(wide);
-#else
-  std::string name = bvn::WideToUtf8(wide);
-  return std::filesystem::path(std::u8string(name.begin(), name.end()));
-#endif
-}
-
 }  // namespace
 
 TempFile::TempFile(const wchar_t* suffix) {
@@ -64,12 +43,12 @@ TempFile::TempFile(const wchar_t* suffix) {
   for (int i = 0; i < kAttempts; ++i) {
     wchar_t name[64];
     std::swprintf(name, 64, L"bvn_%016llx%ls", static_cast<unsigned long long>(rng()), suffix ? suffix : L"");
-    std::filesystem::path p = folder / PathOf(name);
+    std::filesystem::path p = folder / bvn::PathFromWide(name);
     // Never a file someone else placed there under this name.
     if (!CreateExclusively(p)) continue;
     std::filesystem::permissions(p, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
                                  std::filesystem::perm_options::replace, ec);
-    path_ = WidePath(p);
+    path_ = bvn::WideFromPath(p);
     return;
   }
 }
@@ -77,5 +56,5 @@ TempFile::TempFile(const wchar_t* suffix) {
 TempFile::~TempFile() {
   if (path_.empty()) return;
   std::error_code ec;
-  std::filesystem::remove(PathOf(path_), ec);
+  std::filesystem::remove(bvn::PathFromWide(path_), ec);
 }

@@ -140,6 +140,21 @@ TEST_F(Entities, ErasingEdgesNeverLosesAFaceInOnePlane) {
   }
 }
 
+TEST_F(Entities, ALoopThroughOneVertexTwiceIsRefused) {
+  SUGeometryInputRef input = SU_INVALID;
+  ASSERT_EQ(SUGeometryInputCreate(&input), SU_ERROR_NONE);
+  for (const SUPoint3D& p : kSquare) SUGeometryInputAddVertex(input, &p);
+  for (std::vector<size_t> corners : {std::vector<size_t>{0, 1, 1}, {0, 1, 2, 0}, {2, 0, 3, 1, 3}}) {
+    SULoopInputRef loop = SU_INVALID;
+    SULoopInputCreate(&loop);
+    for (size_t v : corners) SULoopInputAddVertexIndex(loop, v);
+    EXPECT_EQ(SUGeometryInputAddFace(input, &loop, nullptr), SU_ERROR_INVALID_INPUT);
+    EXPECT_TRUE(SUIsValid(loop)) << "a refused loop stays the caller's";
+    SULoopInputRelease(&loop);
+  }
+  SUGeometryInputRelease(&input);
+}
+
 TEST_F(Entities, ErasingAFoldEdgeErasesTheFacesBesideIt) {
   SUModelRef model = SU_INVALID;
   SUModelCreate(&model);

@@ -319,6 +319,38 @@ TEST_F(ModelFile, FilesThatAreNotModelsAreRefused) {
   EXPECT_EQ(SUModelCreateFromFile(&model, Path("text.skp").c_str()), SU_ERROR_MODEL_INVALID);
   EXPECT_EQ(SUModelCreateFromFile(&model, Path("missing.skp").c_str()), SU_ERROR_SERIALIZATION);
   EXPECT_EQ(SUModelCreateFromFile(&model, nullptr), SU_ERROR_NULL_POINTER_INPUT);
+  // A folder (here, the test's own) is no file: refused before anything is read.
+  EXPECT_EQ(SUModelCreateFromFile(&model, Path("").c_str()), SU_ERROR_SERIALIZATION);
+  EXPECT_FALSE(SUIsValid(model));
+}
+
+TEST_F(ModelFile, GroupsNestedDeeperThanTheReaderReadsAreNotWritten) {
+  for (int depth : {32, 33}) {
+    SCOPED_TRACE(depth);
+    SUModelRef model = SU_INVALID;
+    ASSERT_EQ(SUModelCreate(&model), SU_ERROR_NONE);
+    SUEntitiesRef ents = SU_INVALID;
+    SUModelGetEntities(model, &ents);
+    for (int level = 0; level < depth; ++level) {
+      SUGroupRef group = SU_INVALID;
+      SUGroupCreate(&group);
+      SUEntitiesAddGroup(ents, group);
+      SUGroupGetEntities(group, &ents);
+    }
+    FillTriangles(ents, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
+    SUResult saved = SUModelSaveToFile(model, Path("deep.skp").c_str());
+    SUModelRef back = SU_INVALID;
+    if (depth <= 32) {
+      EXPECT_EQ(saved, SU_ERROR_NONE);
+      EXPECT_EQ(SUModelCreateFromFile(&back, Path("deep.skp").c_str()), SU_ERROR_NONE);
+      SUModelRelease(&back);
+    } else {
+      EXPECT_EQ(saved, SU_ERROR_OUT_OF_RANGE);
+    }
+    std::error_code ec;
+    std::filesystem::remove(Path("deep.skp"), ec);
+    SUModelRelease(&model);
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "util/text_utils.h"
 #include "util/utf8.h"
+#include "util/wide_path.h"
 #include "win32_support.h"
 
 namespace {
@@ -23,6 +24,14 @@ TEST(Utf16, CharactersBeyondTheBasicPlaneSurviveBothWays) {
   // Halves of a pair on their own are not characters.
   EXPECT_EQ(bvn::WideToUtf8(std::wstring{L'a', wchar_t(0xD83C)}), "a\xEF\xBF\xBD");
   EXPECT_EQ(bvn::WideToUtf8(std::wstring{wchar_t(0xDFE0), L'b'}), "\xEF\xBF\xBD" "b");
+}
+
+TEST(Utf16, FileNamesBetweenWideStringsAndPaths) {
+  for (const std::wstring& name : {std::wstring(L"\u6A21\u578B.skp"), kEmojiName, std::wstring(L"plain.psd")}) {
+    EXPECT_EQ(bvn::WideFromPath(bvn::PathFromWide(name)), name);
+    EXPECT_EQ(bvn::Utf8ToWideText(bvn::WideToUtf8(name)), name);
+  }
+  EXPECT_EQ(bvn::Utf8ToWideText("a\x80" "b\xE5\xB1"), L"a\uFFFDb\uFFFD\uFFFD") << "broken sequences";
 }
 
 TEST(Utf16, PairsAreJoinedWhereverTheyCameFrom) {

@@ -11,6 +11,7 @@ namespace fs = std::filesystem;
 struct GlbCounts {
   int triangles = 0;      // over the nodes, so a shared mesh counts once per instance
   int mixedMeshes = 0;    // meshes with faces and loose lines both
+  int depth = 0;          // nodes on the longest path from a scene's root
   bool read = false;
 };
 
@@ -35,6 +36,14 @@ GlbCounts CountGlb(const fs::path& file) {
   }
   for (const auto& node : doc.value("nodes", nlohmann::json::array()))
     if (node.contains("mesh")) counts.triangles += meshTriangles[node["mesh"].get<size_t>()];
+  std::vector<std::pair<int, int>> open;  // node, its depth
+  for (int root : doc["scenes"][0]["nodes"]) open.push_back({root, 1});
+  while (!open.empty()) {
+    auto [node, depth] = open.back();
+    open.pop_back();
+    counts.depth = std::max(counts.depth, depth);
+    for (int child : doc["nodes"][node].value("children", std::vector<int>{})) open.push_back({child, depth + 1});
+  }
   counts.read = true;
   return counts;
 }
@@ -84,6 +93,53 @@ TEST_F(SkpFaces, EveryExampleKeepsEveryTriangle) {
                              "/bvnhost --quiet " + Quote(file.string()) + " --out " + Quote(dir.string())));
     for (const char* name : {"host.glb", "model.skp", "model.glb"}) fs::remove(dir / name);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SkpFaces, GroupsNestedDeeperThanAFileHoldsGiveTheirMembersToTheDeepest) {
+  HostRun r = Script(R"(
+prev = undefined
+for i = 1 to 40 do (
+  b = box length:1 width:1 height:1
+  b.pos = [i, 0, 0]
+  prev = group (if prev == undefined then #(b) else #(b, prev))
+)
+)" + std::string(kBothWays));
+  ExpectSameTriangles(r);
+  // The model's root, 32 groups and the box's instance.
+  EXPECT_EQ(CountGlb(dir / "model.glb").depth, 34);
+}
+
+TEST_F(SkpFaces, ModelFilesNamedInAnyScriptAndFoldersThatAreNot) {
+  fs::create_directories(dir / "folder.skp");
+  HostRun r = Script(R"(
+b = box length:10 width:10 height:10
+format "export %\n" (exportFile "模型.skp" #noPrompt using:K_SuExport)
+format "lowver %\n" (KSuExportInterface.LowVer "模型.skp")
+format "glb %\n" (skp2glb "模型.skp" "模型.glb")
+format "folder lowver %\n" (KSuExportInterface.LowVer "folder.skp")
+skp2glb "folder.skp" "folder.glb"
+)");
+  EXPECT_NE(r.out.find("export true\nlowver true\nglb true\nfolder lowver false\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("skp2glb: cannot read the file: "), std::string::npos) << r.out;
+  EXPECT_TRUE(CountGlb(dir / fs::path(u8"模型.glb")).read);
+  EXPECT_TRUE(fs::is_directory(dir / "folder.skp")) << "the folder is left as it was";
+}
+
+TEST_F(SkpFaces, AFaceThroughOneVertexTwiceIsSkippedAndTheRestWritten) {
+  HostRun r = Script(R"(
+m = mesh vertices:#([0,0,0],[10,0,0],[0,10,0],[10,10,0]) faces:#([1,2,3],[2,4,4],[2,4,3])
+format "%\n" (exportFile "model.skp" #noPrompt using:K_SuExport)
+format "%\n" (skp2glb "model.skp" "model.glb")
+)");
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("true\ntrue\n"), std::string::npos) << r.out;
+  GlbCounts model = CountGlb(dir / "model.glb");
+  ASSERT_TRUE(model.read);
+  EXPECT_EQ(model.triangles, 2);
 }
 
 }  // namespace
