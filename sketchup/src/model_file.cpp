@@ -1,6 +1,7 @@
 // The model file: little-endian sections after a fixed header (docs/model-file.md).
 // The reader checks every count against the bytes left before it allocates, every
 // index against what it indexes, and refuses what it cannot read in full.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -722,9 +723,18 @@ SUResult ReadModelBytes(const unsigned char* data, size_t size, std::unique_ptr<
   return SU_ERROR_NONE;
 }
 
+// The API takes Windows paths, where a backslash separates folders as a slash does.
+std::filesystem::path ApiPath(const char* path) {
+  std::string name(path);
+#ifndef _WIN32
+  std::replace(name.begin(), name.end(), '\\', '/');
+#endif
+  return std::filesystem::path(std::u8string(name.begin(), name.end()));
+}
+
 bool ReadWholeFile(const char* path, std::vector<unsigned char>& bytes, size_t limit) {
   std::error_code ec;
-  const std::filesystem::path file(path);
+  const std::filesystem::path file = ApiPath(path);
   if (!std::filesystem::is_regular_file(file, ec)) return false;
   const uintmax_t size = std::filesystem::file_size(file, ec);
   if (ec || size > limit) return false;

@@ -200,7 +200,8 @@ SUResult WriteModelFile(const Model& m, const std::string& path, int major);
 SUResult ReadModelFile(const std::string& path, std::unique_ptr<Model>& out);
 
 // The whole content of a regular file of at most limit bytes; false for anything else
-// (a folder, a device, a file too large), before any memory is taken for it.
+// (a folder, a device, a file too large), before any memory is taken for it. Folders
+// may be separated by backslashes, as the API takes Windows paths.
 bool ReadWholeFile(const char* path, std::vector<unsigned char>& bytes, size_t limit);
 SUResult ReadModelBytes(const unsigned char* data, size_t size, std::unique_ptr<Model>& out);
 

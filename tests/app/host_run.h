@@ -60,3 +60,16 @@ class HostScriptTest : public ::testing::Test {
 
   std::filesystem::path dir;
 };
+
+// The host, the module, the worker (unless left out) and the host's libraries copied
+// into a folder of their own, as users keep the library wherever they like.
+inline void CopyHostPrograms(const std::filesystem::path& library, bool withWorker = true) {
+  std::filesystem::create_directories(library);
+  for (const char* name : {"bvnhost", "bvn_2024.dlm", "bvn_boost", "libhost_core.so", "libhost_geom.so",
+                           "libhost_imageio.so", "libskp.so"}) {
+    std::filesystem::path from = std::filesystem::path(BVN_BIN_DIR) / name;
+    if (!withWorker && std::string(name) == "bvn_boost") continue;
+    if (std::filesystem::exists(from))
+      std::filesystem::copy_file(from, library / name, std::filesystem::copy_options::overwrite_existing);
+  }
+}

@@ -129,6 +129,21 @@ skp2glb "folder.skp" "folder.glb"
   EXPECT_TRUE(fs::is_directory(dir / "folder.skp")) << "the folder is left as it was";
 }
 
+TEST_F(SkpFaces, TheStyleBesideTheLibraryIsTheModelsStyle) {
+  fs::path library = dir / "lib";
+  CopyHostPrograms(library, false);
+  fs::create_directories(library / "SketchUp");
+  std::ofstream(library / "SketchUp" / "Style.style") << "bvn style marker";
+  fs::path script = dir / "script.ms";
+  std::ofstream(script) << "b = box length:10 width:10 height:10\n" << kBothWays;
+  HostRun r = Exec(Quote((library / "bvnhost").string()) + " --quiet " + Quote(script.string()) + " --out " +
+                   Quote(dir.string()));
+  ASSERT_EQ(r.code, 0) << r.out;
+  std::ifstream in(dir / "model.skp", std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(bytes.find("bvn style marker"), std::string::npos) << "the style file's content is in the model";
+}
+
 TEST_F(SkpFaces, AFaceThroughOneVertexTwiceIsSkippedAndTheRestWritten) {
   HostRun r = Script(R"(
 m = mesh vertices:#([0,0,0],[10,0,0],[0,10,0],[10,10,0]) faces:#([1,2,3],[2,4,4],[2,4,3])

@@ -15,16 +15,10 @@ namespace {
 
 class LibraryFolder : public HostScriptTest {
  protected:
-  // The host, the module, the worker and the host's libraries copied into dir/<folder>.
+  // The programs copied into dir/<folder>.
   fs::path CopyPrograms(bool withWorker, const char* folder = "模型库") {
     fs::path library = dir / fs::u8path(folder);
-    fs::create_directories(library);
-    for (const char* name : {"bvnhost", "bvn_2024.dlm", "bvn_boost", "libhost_core.so", "libhost_geom.so",
-                             "libhost_imageio.so", "libskp.so"}) {
-      fs::path from = fs::path(BVN_BIN_DIR) / name;
-      if (!withWorker && std::string(name) == "bvn_boost") continue;
-      if (fs::exists(from)) fs::copy_file(from, library / name, fs::copy_options::overwrite_existing);
-    }
+    CopyHostPrograms(library, withWorker);
     return library;
   }
 
