@@ -204,6 +204,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (!quiet) GetHostInterface()->promptSink = PromptToStderr;
+  GetHostInterface()->stopRequested = listener::Interpreter::InterruptPending;
 
   std::error_code ec;
   fs::create_directories(outDir, ec);

@@ -9,6 +9,7 @@
 #include "inode.h"
 #include "maxapi.h"
 #include "mouseman.h"
+#include "win/process.h"
 
 namespace {
 
@@ -107,4 +108,9 @@ void HostInterface::ProgressUpdate(int pct, BOOL showPct, const MCHAR* title) {
 
 void HostInterface::ProgressEnd() { progressRunning_ = false; }
 
-BOOL HostInterface::GetCancel() { return cancel_ ? TRUE : FALSE; }
+// Escape held, or the application's stop request, cancels a running operation as the
+// Cancel button does; a cancel stays until the next ProgressStart or SetCancel.
+BOOL HostInterface::GetCancel() {
+  if (progressRunning_ && (GetAsyncKeyState(VK_ESCAPE) != 0 || (stopRequested && stopRequested()))) cancel_ = true;
+  return cancel_ ? TRUE : FALSE;
+}

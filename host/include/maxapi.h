@@ -144,6 +144,9 @@ class HostInterface : public Interface7 {
   void ClearRecord() { prompts_.clear(); tempPrompt_.clear(); redraws_ = 0; }
   // Where prompt-line texts are echoed (the host app sets a sink; null = nowhere).
   void (*promptSink)(const std::wstring&) = nullptr;
+  // Asked by GetCancel besides Escape: the application's own stop request (Ctrl-C at
+  // the prompt), as the host's progress bar takes both for its Cancel button.
+  bool (*stopRequested)() = nullptr;
   std::vector<INode*> selection;
 
  private:

@@ -4,6 +4,7 @@
 
 #include "suexport_fixture.h"
 #include "stdmat.h"
+#include "win/process.h"
 
 using namespace sutest;
 
@@ -276,6 +277,26 @@ TEST_F(SceneWalk, CancellingWritesNothing) {
   // Whole percents only, each shown once.
   const auto& shown = GetHostInterface()->ProgressShown();
   for (size_t i = 1; i < shown.size(); ++i) EXPECT_GT(shown[i], shown[i - 1]);
+}
+
+TEST_F(SceneWalk, EscapeOrAStopRequestCancelsAsTheCancelButtonDoes) {
+  CreateObjectNode(MakeBox(10, 10, 10), L"Box");
+  static bool stop = false;
+  GetHostInterface()->stopRequested = [] { return stop; };
+  struct Case {
+    bool escape, stopRequest;
+    int result;
+  } cases[] = {{true, false, 0}, {false, true, 0}, {false, false, IMPEXP_SUCCESS}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.escape << c.stopRequest);
+    HostSetKeyDown(VK_ESCAPE, c.escape);
+    stop = c.stopRequest;
+    std::filesystem::remove(Path("out.skp"));
+    EXPECT_EQ(Export(), c.result);
+    EXPECT_EQ(std::filesystem::exists(Path("out.skp")), c.result == IMPEXP_SUCCESS);
+  }
+  HostSetKeyDown(VK_ESCAPE, false);
+  GetHostInterface()->stopRequested = nullptr;
 }
 
 // An object whose box cannot be taken: what a plug-in failing mid-export looks like.
