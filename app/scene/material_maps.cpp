@@ -6,6 +6,7 @@
 
 #include "maxscript/maxscript.h"
 #include "scene/scene_functions.h"
+#include "scene/scene_paths.h"
 #include "scene/scene_values.h"
 #include "stdmat.h"
 
@@ -37,9 +38,11 @@ Value* BitmapTextureFn(Value** a, int c) {
   BitmapTex* t = NewDefaultBitmapTex();
   auto* value = new TexmapValue(t);  // holds t from here, so a refused argument frees it
   if (Value* f = Key(a, c, _M("filename")); f != &unsupplied) {
-    // Relative names are read from the working folder, as openBitmap reads them.
-    std::filesystem::path p(f->to_string());
-    t->SetMapName(utf8_to_wide(std::filesystem::absolute(p).string()).c_str());
+    // A relative name is found as openBitmap finds it: in the working folder, else under
+    // the output folder; the map keeps the whole path, so the image is found later too.
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::absolute(InputPath(f->to_string()), ec);
+    t->SetMapName(utf8_to_wide(p.string()).c_str());
   }
   TimeValue now = 0;
   for (auto [key, u] : {std::pair{_M("uTiling"), true}, std::pair{_M("vTiling"), false}}) {

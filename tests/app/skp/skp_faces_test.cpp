@@ -158,3 +158,44 @@ format "%\n" (skp2glb "model.skp" "model.glb")
 }
 
 }  // namespace
+
+#include <OpenImageIO/imagebuf.h>
+#include <SketchUpAPI/sketchup.h>
+
+namespace {
+
+TEST_F(SkpFaces, ARelativeTextureIsFoundWhereOpenBitmapFindsIt) {
+  // The image is written under --out, as a script writes its own; the map names it
+  // relative, and the working folder is elsewhere.
+  HostRun r = Script(R"(
+bm = bitmap 16 8 color:(color 200 30 30)
+bm.filename = "tex.png"
+save bm
+close bm
+b = box length:10 width:10 height:10
+b.material = standardMaterial name:"Tex" diffuseMap:(bitmapTexture filename:"tex.png" uTiling:3 vTiling:2)
+format "%\n" (exportFile "model.skp" #noPrompt using:K_SuExport)
+)");
+  ASSERT_EQ(r.code, 0) << r.out;
+  SUInitialize();
+  SUModelRef model = SU_INVALID;
+  ASSERT_EQ(SUModelCreateFromFile(&model, (dir / "model.skp").string().c_str()), SU_ERROR_NONE);
+  size_t count = 0;
+  SUModelGetNumMaterials(model, &count);
+  std::vector<SUMaterialRef> materials(count);
+  SUModelGetMaterials(model, count, materials.data(), &count);
+  ASSERT_EQ(count, 1u);
+  SUTextureRef texture = SU_INVALID;
+  ASSERT_EQ(SUMaterialGetTexture(materials[0], &texture), SU_ERROR_NONE);
+  // The image itself, not the grey a missing file renders as.
+  ASSERT_EQ(SUTextureWriteToFile(texture, (dir / "texture.jpg").string().c_str()), SU_ERROR_NONE);
+  OIIO::ImageBuf image((dir / "texture.jpg").string());
+  float pixel[3] = {0, 0, 0};
+  image.getpixel(image.spec().width / 2, image.spec().height / 2, pixel, 3);
+  EXPECT_GT(pixel[0], 0.6f);
+  EXPECT_LT(pixel[1], 0.3f);
+  SUModelRelease(&model);
+  SUTerminate();
+}
+
+}  // namespace
