@@ -79,8 +79,15 @@ class GlbBuilder {
   int Accessor(const void* data, size_t bytes, int componentType, size_t count, const char* type, int target,
                const std::vector<float>* minmaxOf = nullptr);
   int ImageFor(SUTextureRef tex);
+  // A model coordinate as glTF's 32-bit float; one beyond that range is noted.
+  float Narrow(double v) {
+    float f = static_cast<float>(v);
+    if (!std::isfinite(f)) outOfRange_ = true;
+    return f;
+  }
 
   SUModelRef model_;
+  bool outOfRange_ = false;
   json nodes_ = json::array(), meshes_ = json::array(), materials_ = json::array(), accessors_ = json::array(),
        views_ = json::array(), images_ = json::array(), textures_ = json::array();
   std::vector<unsigned char> bin_;
@@ -186,12 +193,12 @@ void GlbBuilder::AddFaces(SUEntitiesRef ents, std::map<int, Primitive>& prims) {
     SUMeshHelperRelease(&mesh);
     uint32_t base = static_cast<uint32_t>(p.pos.size() / 3);
     for (size_t i = 0; i < nv; ++i) {
-      p.pos.insert(p.pos.end(), {float(pts[i].x), float(pts[i].y), float(pts[i].z)});
+      p.pos.insert(p.pos.end(), {Narrow(pts[i].x), Narrow(pts[i].y), Narrow(pts[i].z)});
       SUVector3D n = nrm[i];
       if (n.x == 0 && n.y == 0 && n.z == 0) n.z = 1;  // degenerate faces still need a unit normal
       p.nrm.insert(p.nrm.end(), {float(n.x), float(n.y), float(n.z)});
       // SketchUp's t runs up the image, glTF's v down it.
-      p.uv.insert(p.uv.end(), {float(stq[i].x), float(1.0 - stq[i].y)});
+      p.uv.insert(p.uv.end(), {Narrow(stq[i].x), Narrow(1.0 - stq[i].y)});
       p.idx.push_back(base + static_cast<uint32_t>(i));
     }
   }
@@ -213,7 +220,7 @@ void GlbBuilder::AddLines(SUEntitiesRef ents, std::map<int, Primitive>& prims) {
       SUPoint3D q{};
       SUVertexGetPosition(v, &q);
       p.idx.push_back(static_cast<uint32_t>(p.pos.size() / 3));
-      p.pos.insert(p.pos.end(), {float(q.x), float(q.y), float(q.z)});
+      p.pos.insert(p.pos.end(), {Narrow(q.x), Narrow(q.y), Narrow(q.z)});
     }
   }
 }
@@ -304,7 +311,9 @@ bool GlbBuilder::Build(std::string& error) {
   const double k = 0.0254;
   SUTransformation toGltf{{k, 0, 0, 0, 0, 0, -k, 0, 0, k, 0, 0, 0, 0, 0, 1}};
   rootNode_ = NodeFor("Model", &toGltf, root, MeshFor(root, "Loose geometry"), 0);
-  return true;
+  // Infinity in a glTF file is no position at all: the file is not written.
+  if (outOfRange_) error = "coordinates beyond the range of glTF's 32-bit floats";
+  return !outOfRange_;
 }
 
 bool GlbBuilder::Write(const std::string& path, std::string& error) {

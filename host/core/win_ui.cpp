@@ -5,6 +5,7 @@
 #include <cwchar>
 #include <map>
 
+#include "hostutf8.h"
 #include "hostui.h"
 #include "win/resources.h"
 
@@ -277,7 +278,10 @@ std::vector<HostMessageBox>& HostMessageBoxes() {
 
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
   HostMessageBoxes().push_back({caption ? caption : L"", text ? text : L"", type, owner});
-  std::fwprintf(stderr, L"[%ls] %ls\n", caption ? caption : L"", text ? text : L"");
+  // In UTF-8 and narrow: standard error is a byte stream here, and wide output to a
+  // stream already written narrow is dropped without a word.
+  std::fprintf(stderr, "[%s] %s\n", HostWideToUtf8(caption ? caption : L"").c_str(),
+               HostWideToUtf8(text ? text : L"").c_str());
   return (type & MB_YESNO) ? IDYES : IDOK;
 }
 

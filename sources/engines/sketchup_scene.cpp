@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 namespace bvn {
@@ -33,6 +34,21 @@ std::array<double, 16> SuTransform(const Matrix3& tm, float unitFactor) {
   v[14] = t.z;
   v[15] = 1.0;
   return v;
+}
+
+bool SuWithinModelRange(const Box3& box, const Matrix3& objectTM, double unitFactor) {
+  if (box.IsEmpty()) return true;
+  const double limit = std::numeric_limits<float>::max();
+  for (int corner = 0; corner < 8; ++corner) {
+    const double p[3] = {corner & 1 ? box.pmax.x : box.pmin.x, corner & 2 ? box.pmax.y : box.pmin.y,
+                         corner & 4 ? box.pmax.z : box.pmin.z};
+    for (int axis = 0; axis < 3; ++axis) {
+      double v = objectTM.GetRow(3)[axis];
+      for (int k = 0; k < 3; ++k) v += p[k] * objectTM.GetRow(k)[axis];
+      if (!(std::fabs(v * unitFactor) <= limit)) return false;
+    }
+  }
+  return true;
 }
 
 float SuDiagonalMetres(const Box3& box, float unitFactor) {

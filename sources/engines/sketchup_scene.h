@@ -40,6 +40,11 @@ SuUnits SuUnitsForSystemType(int type);
 // rows are the axes and the translation; only the translation is scaled to inches.
 std::array<double, 16> SuTransform(const Matrix3& tm, float unitFactor);
 
+// Whether an object's box, placed by its object transform, lies within what a model
+// file's readers take: inch coordinates within 32-bit floats. Computed in double, so a
+// far object is found rather than overflowing on the way.
+bool SuWithinModelRange(const Box3& box, const Matrix3& objectTM, double unitFactor);
+
 // The box's diagonal in metres (0 for an empty or flat-to-a-point box).
 float SuDiagonalMetres(const Box3& box, float unitFactor);
 // What a definition's geometry is divided by so that its diagonal measures

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <stdexcept>
 #include <unordered_map>
 
 #include "dummy.h"
@@ -130,6 +131,10 @@ bool SceneWriter::Write(SceneEntry& e, const SceneEnumProc& enumProc, TimeValue 
   if (!obj) return true;
   Box3 box;
   obj->GetDeformBBox(0, box, nullptr, FALSE);
+  // A model holds it, or the export says so: past the range, sizes and coordinates
+  // overflow and the object would be written collapsed or at infinity.
+  if (!bvn::SuWithinModelRange(box, ObjectTransform(node, t, 1.0f), unitFactor_))
+    throw std::runtime_error(name + ": lies beyond the coordinates a SketchUp model holds");
   float size = bvn::SuDiagonalMetres(box, unitFactor_);
   if (size == 0.0f) return true;  // nothing to see: no definition, no progress
   float localScale = bvn::SuDefinitionScale(size, o_.antiBreak);

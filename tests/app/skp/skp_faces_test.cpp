@@ -199,3 +199,42 @@ format "%\n" (exportFile "model.skp" #noPrompt using:K_SuExport)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SkpFaces, CoordinatesBeyondFloatsAreRefusedBothWays) {
+  // The exporter: an object too far out for a model says so, and nothing is written.
+  HostRun r = Script(R"(
+units.SystemType = #kilometers
+b = box length:10 width:10 height:10
+b.pos = [1e37, 0, 0]
+format "%\n" (exportFile "far.skp" #noPrompt using:K_SuExport)
+)");
+  EXPECT_NE(r.out.find("Box001: lies beyond the coordinates a SketchUp model holds\nfalse\n"), std::string::npos)
+      << r.out;
+  EXPECT_FALSE(fs::exists(dir / "far.skp"));
+
+  // The converter: a model whose points glTF's floats cannot hold (a file another
+  // program may write) is refused, with no GLB left behind.
+  SUInitialize();
+  SUModelRef model = SU_INVALID;
+  SUModelCreate(&model);
+  SUEntitiesRef ents = SU_INVALID;
+  SUModelGetEntities(model, &ents);
+  SUPoint3D a{0, 0, 0}, b{1e300, 0, 0};
+  SUEdgeRef edge = SU_INVALID;
+  ASSERT_EQ(SUEdgeCreate(&edge, &a, &b), SU_ERROR_NONE);
+  SUCurveRef curve = SU_INVALID;
+  ASSERT_EQ(SUCurveCreateWithEdges(&curve, &edge, 1), SU_ERROR_NONE);
+  ASSERT_EQ(SUEntitiesAddCurves(ents, 1, &curve), SU_ERROR_NONE);
+  ASSERT_EQ(SUModelSaveToFile(model, (dir / "far.skp").string().c_str()), SU_ERROR_NONE);
+  SUModelRelease(&model);
+  SUTerminate();
+  r = Exec(std::string(BVN_BIN_DIR) + "/bvnhost --skp2glb " + Quote((dir / "far.skp").string()) + " " +
+           Quote((dir / "far.glb").string()));
+  EXPECT_NE(r.code, 0);
+  EXPECT_NE(r.out.find("beyond the range of glTF's 32-bit floats"), std::string::npos) << r.out;
+  EXPECT_FALSE(fs::exists(dir / "far.glb"));
+}
+
+}  // namespace
