@@ -95,7 +95,9 @@ class SceneWriter {
   const bvn::SuExportParams& o_;
   ExportProgress& prg_;
   float unique_;
-  std::map<Object*, SUComponentDefinitionRef> objMap_;
+  // One definition per object and material: instances share it, but an instance with a
+  // material of its own gets a definition with that material, as the host shows it.
+  std::map<std::pair<Object*, Mtl*>, SUComponentDefinitionRef> objMap_;
   // Where a group's members go: the entities they are added to, the node whose frame
   // those entities are in (null for the model's own), and how deep they lie.
   struct GroupPlace {
@@ -173,14 +175,15 @@ bool SceneWriter::Write(SceneEntry& e, const SceneEnumProc& enumProc, TimeValue 
     return prg_.update(unique_, 100.0f);
   }
 
-  auto def = objMap_.find(e.object);
+  const std::pair<Object*, Mtl*> key{e.object, node->GetMtl()};
+  auto def = objMap_.find(key);
   if (def == objMap_.end()) {
     SUComponentDefinitionRef made = SU_INVALID;
     SUComponentDefinitionCreate(&made);
     SUModelAddComponentDefinitions(model_, 1, &made);
     SUEntitiesRef ents = SU_INVALID;
     SUComponentDefinitionGetEntities(made, &ents);
-    def = objMap_.emplace(e.object, made).first;
+    def = objMap_.emplace(key, made).first;
     bool goOn = e.kind == kEntryMesh ? WriteMesh(ents, obj, node->GetMtl(), t, localScale)
                                      : WriteShape(ents, obj, t, localScale);
     if (!goOn) return false;
@@ -381,7 +384,7 @@ int SceneEnumProc::callback(INode* node) {
   (tail ? tail->next : head) = e;
   tail = e;
   ++count;
-  if (objects_.insert(obj).second) ++uniqueCount;
+  if (objects_.insert({obj, node->GetMtl()}).second) ++uniqueCount;
   nodes_.insert(node);
   return TREE_CONTINUE;
 }

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <set>
 #include <unordered_set>
 #include <vector>
 
@@ -45,7 +46,7 @@ class SceneEnumProc : public ITreeEnumProc {
   int uniqueCount = 0;
 
  private:
-  std::unordered_set<Object*> objects_;
+  std::set<std::pair<Object*, Mtl*>> objects_;  // one definition each
   std::unordered_set<INode*> nodes_;
 };
 

@@ -15,14 +15,20 @@ struct GlbCounts {
   bool read = false;
 };
 
-GlbCounts CountGlb(const fs::path& file) {
-  GlbCounts counts;
+// The JSON chunk of a GLB file, or null.
+nlohmann::json GlbJson(const fs::path& file) {
   std::ifstream f(file, std::ios::binary);
   std::string b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  if (b.size() < 20 || b.compare(0, 4, "glTF") != 0) return counts;
+  if (b.size() < 20 || b.compare(0, 4, "glTF") != 0) return nullptr;
   uint32_t n = static_cast<uint8_t>(b[12]) | static_cast<uint8_t>(b[13]) << 8 | static_cast<uint8_t>(b[14]) << 16 |
                static_cast<uint32_t>(static_cast<uint8_t>(b[15])) << 24;
-  nlohmann::json doc = nlohmann::json::parse(b.substr(20, n));
+  return nlohmann::json::parse(b.substr(20, n));
+}
+
+GlbCounts CountGlb(const fs::path& file) {
+  GlbCounts counts;
+  nlohmann::json doc = GlbJson(file);
+  if (doc.is_null()) return counts;
   std::vector<int> meshTriangles;
   for (const auto& mesh : doc.value("meshes", nlohmann::json::array())) {
     int triangles = 0, lines = 0;
@@ -142,6 +148,33 @@ TEST_F(SkpFaces, TheStyleBesideTheLibraryIsTheModelsStyle) {
   std::ifstream in(dir / "model.skp", std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(bytes.find("bvn style marker"), std::string::npos) << "the style file's content is in the model";
+}
+
+TEST_F(SkpFaces, AnInstanceWithAMaterialOfItsOwnShowsIt) {
+  HostRun r = Script(R"(
+red = standardMaterial name:"Red" diffuse:(color 200 0 0)
+blue = standardMaterial name:"Blue" diffuse:(color 0 0 200)
+b = box length:10 width:10 height:10 name:"A"
+b.material = red
+b2 = instance b
+b2.name = "B"
+b2.material = blue
+b3 = instance b
+b3.name = "C"
+)" + std::string(kBothWays));
+  ExpectSameTriangles(r);
+  nlohmann::json doc = GlbJson(dir / "model.glb");
+  std::map<std::string, int> meshOf;
+  for (const auto& node : doc["nodes"])
+    if (node.contains("mesh")) meshOf[node["name"]] = node["mesh"];
+  EXPECT_EQ(meshOf["A"], meshOf["C"]) << "instances of one material still share";
+  EXPECT_NE(meshOf["A"], meshOf["B"]);
+  auto materialOf = [&](const std::string& name) {
+    int index = doc["meshes"][meshOf[name]]["primitives"][0]["material"];
+    return doc["materials"][index]["name"].get<std::string>();
+  };
+  EXPECT_EQ(materialOf("A"), "Red");
+  EXPECT_EQ(materialOf("B"), "Blue");
 }
 
 TEST_F(SkpFaces, AFaceThroughOneVertexTwiceIsSkippedAndTheRestWritten) {
