@@ -36,6 +36,8 @@
 #define IDS_STATUS_FILE_ERROR            45
 #define IDS_STATUS_FAILED                46
 #define IDS_WORKER_NOT_STARTED           60
+#define IDS_TILE_NEEDS_CAP               61
+#define IDS_TILE_NO_OBJECT               62
 
 // Rollout templates
 #define IDD_K_SLICE                      101

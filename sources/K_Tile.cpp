@@ -5,6 +5,7 @@
 // always a triangle mesh; objects that are not geometry pass through.
 #include <tchar.h>
 #include <memory>
+#include <vector>
 
 #include "engines/tile_layout.h"
 #include "frame/block_owner.h"
@@ -52,50 +53,55 @@ static const bvn::TileParams kTileDefaults;
 static IObjParam* ktile_ip = nullptr;
 
 // The stored layout of one modified object: the tiles of its last "Update" (null before
-// the first) and whether a new layout is due at the next evaluation.
-class KTileLocalData : public LocalModData {
- public:
-  MNMesh* mesh = nullptr;
+// the first) and whether a new layout is due at the next evaluation. It is shared, so the
+// modifier and its undo records can ask whether it still exists: the host deletes local
+// data with its context (the modifier deleted, the node deleted) whatever refers to it.
+struct TileLayout {
+  std::unique_ptr<MNMesh> mesh;
   BYTE changed = 0;
-
-  KTileLocalData() = default;
-  KTileLocalData(const KTileLocalData&) = delete;
-  KTileLocalData& operator=(const KTileLocalData&) = delete;
-  ~KTileLocalData() override { delete mesh; }
-  // A clone keeps the stored tiles but never inherits a pending request.
-  LocalModData* Clone() override {
-    auto* copy = new KTileLocalData();
-    if (mesh) copy->mesh = new MNMesh(*mesh);
-    return copy;
-  }
   // Takes ownership of the new mesh (null drops the stored one).
   void SetMesh(MNMesh* newMesh) {
-    if (newMesh == mesh) return;
-    delete mesh;
-    mesh = newMesh;
+    if (newMesh != mesh.get()) mesh.reset(newMesh);
   }
 };
 
-// Undo and redo of "Update": the stored tiles and flag before it, and after it once undone.
+class KTileLocalData : public LocalModData {
+ public:
+  std::shared_ptr<TileLayout> layout = std::make_shared<TileLayout>();
+
+  // A clone keeps the stored tiles but never inherits a pending request.
+  LocalModData* Clone() override {
+    auto* copy = new KTileLocalData();
+    if (layout->mesh) copy->layout->mesh = std::make_unique<MNMesh>(*layout->mesh);
+    return copy;
+  }
+};
+
+// Undo and redo of "Update" for one object: the stored tiles and flag before it, and after
+// it once undone. A layout that has gone with its object is left alone.
 class KTileRestore : public RestoreObj {
  public:
-  explicit KTileRestore(KTileLocalData* data)
-      : ld(data), undoMesh(CopyOf(data->mesh)), undoChanged(data->changed) {}
+  explicit KTileRestore(const std::shared_ptr<TileLayout>& data)
+      : layout(data), undoMesh(CopyOf(data->mesh.get())), undoChanged(data->changed) {}
   void Restore(int isUndo) override {
+    std::shared_ptr<TileLayout> live = layout.lock();
+    if (!live) return;
     if (isUndo) {
-      redoMesh.reset(CopyOf(ld->mesh));
-      redoChanged = ld->changed;
+      redoMesh.reset(CopyOf(live->mesh.get()));
+      redoChanged = live->changed;
     }
-    ld->SetMesh(CopyOf(undoMesh.get()));
-    ld->changed = undoChanged;
+    live->SetMesh(CopyOf(undoMesh.get()));
+    live->changed = undoChanged;
   }
   void Redo() override {
-    ld->SetMesh(CopyOf(redoMesh.get()));
-    ld->changed = redoChanged;
+    std::shared_ptr<TileLayout> live = layout.lock();
+    if (!live) return;
+    live->SetMesh(CopyOf(redoMesh.get()));
+    live->changed = redoChanged;
   }
   MSTR Description() override { return MSTR(L"KTileRestore"); }
 
-  KTileLocalData* ld;
+  std::weak_ptr<TileLayout> layout;
   std::unique_ptr<MNMesh> undoMesh, redoMesh;
   BYTE undoChanged;
   BYTE redoChanged = 0;
@@ -121,10 +127,11 @@ class KTile : public BlockOwner<Modifier>, public KTileInterface {
  public:
   Object* tileObj[kTileRoles] = {};  // cap, pan, ridge, eave, drip copies
   INode* tileNode[kTileRoles] = {};
-  // The local data of the context evaluated last ("Update" asks it for a new layout).
-  // Until a context takes it, the modifier owns it (unattached).
-  KTileLocalData* ld;
+  // Until a context takes it, the modifier holds the local data of its first object.
   std::unique_ptr<KTileLocalData> unattached;
+  // The layouts of the objects this modifier has seen, as the host keeps them: "Update"
+  // asks each one still there for a new layout.
+  std::vector<std::weak_ptr<TileLayout>> layouts;
 
   KTile();
   Class_ID ClassID() override { return KTILE_CLASS_ID; }
@@ -187,8 +194,10 @@ class KTile : public BlockOwner<Modifier>, public KTileInterface {
 
  private:
   bvn::TileParams ReadParams(TimeValue t, Interval& iv);
-  void TakeLocalData(ModContext& mc);
-  void BuildStep(MNMesh& mesh, TimeValue t, const bvn::TileParams& params);
+  TileLayout& TakeLocalData(ModContext& mc);
+  void Remember(const std::shared_ptr<TileLayout>& layout);
+  std::vector<std::shared_ptr<TileLayout>> LiveLayouts();
+  void BuildStep(MNMesh& mesh, TimeValue t, const bvn::TileParams& params, TileLayout& layout);
   void RefreshTileCopies(TimeValue t);
 };
 
@@ -343,7 +352,7 @@ static ParamBlockDesc2 ktile_param_blk(
       p_end,
     p_end);
 
-KTile::KTile() : ld(new KTileLocalData()), unattached(ld) { GetKTileDesc()->MakeAutoParamBlocks(this); }
+KTile::KTile() : unattached(new KTileLocalData()) { GetKTileDesc()->MakeAutoParamBlocks(this); }
 
 ReferenceTarget* KTile::Clone(RemapDir& remap) {
   auto* copy = new KTile();
@@ -352,22 +361,26 @@ ReferenceTarget* KTile::Clone(RemapDir& remap) {
     // Picked nodes are scene objects: the copy refers to the same ones.
     copy->ReplaceReference(kTileNodeRef + role, tileNode[role]);
   }
-  copy->unattached.reset(static_cast<KTileLocalData*>(ld->Clone()));
-  copy->ld = copy->unattached.get();
+  // The copy starts with the layout seen last, as its first object's.
+  std::vector<std::shared_ptr<TileLayout>> live = LiveLayouts();
+  if (!live.empty() && live.back()->mesh) copy->unattached->layout->mesh = std::make_unique<MNMesh>(*live.back()->mesh);
+  else if (unattached && unattached->layout->mesh)
+    copy->unattached->layout->mesh = std::make_unique<MNMesh>(*unattached->layout->mesh);
   return CloneInto(copy, remap);
 }
 
 IOResult KTile::SaveLocalData(ISave* isave, LocalModData* data) {
   auto* tileData = static_cast<KTileLocalData*>(data);
   if (!tileData) return IO_OK;
-  if (tileData->mesh) {
+  const TileLayout& layout = *tileData->layout;
+  if (layout.mesh) {
     isave->BeginChunk(kTileMeshChunk);
-    IOResult res = tileData->mesh->Save(isave);
+    IOResult res = layout.mesh->Save(isave);
     isave->EndChunk();
     if (res != IO_OK) return res;
   }
   isave->BeginChunk(kTileChangedChunk);
-  IOResult res = isave->Write(&tileData->changed, sizeof(tileData->changed), nullptr);
+  IOResult res = isave->Write(&layout.changed, sizeof(layout.changed), nullptr);
   isave->EndChunk();
   return res;
 }
@@ -381,16 +394,17 @@ IOResult KTile::LoadLocalData(ILoad* iload, LocalModData** pld) {
       auto mesh = std::make_unique<MNMesh>();
       res = mesh->Load(iload);
       if (res != IO_OK) return res;
-      loaded->SetMesh(mesh.release());
+      loaded->layout->SetMesh(mesh.release());
     } else if (iload->CurChunkID() == kTileChangedChunk) {
       BYTE flag = 0;
       res = iload->Read(&flag, sizeof(flag), nullptr);
       if (res != IO_OK) return res;
-      loaded->changed = flag ? 1 : 0;
+      loaded->layout->changed = flag ? 1 : 0;
     }
     iload->CloseChunk();
   }
   if (res == IO_ERROR) return res;
+  Remember(loaded->layout);
   *pld = loaded.release();
   return IO_OK;
 }
@@ -401,12 +415,54 @@ void KTile::BeginEditParams(IObjParam* ip, ULONG flags, Animatable* prev) {
   if (IParamMap2* map = pblock ? pblock->GetMap() : nullptr) map->SetUserDlgProc(new KTileDlgProc(this));
 }
 
+static void ShowTilePrompt(int textId) {
+  const MCHAR* text = GetResString(textId);
+  if (Interface* ip = GetCOREInterface(); ip && text) ip->DisplayTempPrompt(text, 5000);
+}
+
 void KTile::Update() {
+  // Without a cap tile the request clears the stored tiles: say why nothing is laid.
+  if (!HasCapTile()) ShowTilePrompt(IDS_TILE_NEEDS_CAP);
+  // Every object the modifier is on, evaluated yet or not, and any it has seen.
+  struct Collect : ModContextEnumProc {
+    KTile* mod;
+    explicit Collect(KTile* m) : mod(m) {}
+    BOOL proc(ModContext* mc) override {
+      mod->TakeLocalData(*mc);
+      return TRUE;
+    }
+  } collect(this);
+  EnumModContexts(&collect);
+  std::vector<std::shared_ptr<TileLayout>> targets = LiveLayouts();
+  if (targets.empty() && unattached) targets.push_back(unattached->layout);  // not applied yet
+  if (targets.empty()) {
+    ShowTilePrompt(IDS_TILE_NO_OBJECT);
+    return;
+  }
   theHold.Begin();
-  theHold.Put(new KTileRestore(ld));
-  ld->changed = true;
+  for (const std::shared_ptr<TileLayout>& layout : targets) {
+    theHold.Put(new KTileRestore(layout));
+    layout->changed = 1;
+  }
   NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
   theHold.Accept(_T("Update"));
+}
+
+void KTile::Remember(const std::shared_ptr<TileLayout>& layout) {
+  LiveLayouts();  // drops the ones gone
+  for (const std::weak_ptr<TileLayout>& known : layouts)
+    if (known.lock() == layout) return;
+  layouts.push_back(layout);
+}
+
+std::vector<std::shared_ptr<TileLayout>> KTile::LiveLayouts() {
+  std::vector<std::shared_ptr<TileLayout>> live;
+  std::erase_if(layouts, [&](const std::weak_ptr<TileLayout>& known) {
+    std::shared_ptr<TileLayout> layout = known.lock();
+    if (layout) live.push_back(layout);
+    return !layout;
+  });
+  return live;
 }
 
 bvn::TileParams KTile::ReadParams(TimeValue t, Interval& iv) {
@@ -427,15 +483,11 @@ bvn::TileParams KTile::ReadParams(TimeValue t, Interval& iv) {
 
 // Each context owns its own local data: the first context takes the modifier's, any other
 // a new one, so one modifier on several objects keeps one layout per object.
-void KTile::TakeLocalData(ModContext& mc) {
-  if (!mc.localData) {
-    if (unattached) {
-      mc.localData = unattached.release();
-    } else {
-      mc.localData = new KTileLocalData();
-    }
-  }
-  ld = static_cast<KTileLocalData*>(mc.localData);
+TileLayout& KTile::TakeLocalData(ModContext& mc) {
+  if (!mc.localData) mc.localData = unattached ? unattached.release() : new KTileLocalData();
+  const std::shared_ptr<TileLayout>& layout = static_cast<KTileLocalData*>(mc.localData)->layout;
+  Remember(layout);
+  return *layout;
 }
 
 // Picks up edits made to the tile objects since they were picked.
@@ -450,15 +502,15 @@ static const MNMesh* RoleMesh(Object* copy) {
   return copy ? &static_cast<PolyObject*>(copy)->mm : nullptr;
 }
 
-void KTile::BuildStep(MNMesh& mesh, TimeValue t, const bvn::TileParams& params) {
-  DebugPrint(_T("LocalData Change:%d, Mesh:%p \n"), int(ld->changed), static_cast<void*>(ld->mesh));
-  if (!ld->changed) {
-    if (ld->mesh) mesh = *ld->mesh;
+void KTile::BuildStep(MNMesh& mesh, TimeValue t, const bvn::TileParams& params, TileLayout& layout) {
+  DebugPrint(_T("LocalData Change:%d, Mesh:%p \n"), int(layout.changed), static_cast<void*>(layout.mesh.get()));
+  if (!layout.changed) {
+    if (layout.mesh) mesh = *layout.mesh;
     return;
   }
   if (!tileObj[0]) {
-    ld->SetMesh(nullptr);
-    ld->changed = 0;
+    layout.SetMesh(nullptr);
+    layout.changed = 0;
     return;
   }
   HCURSOR before = SetCursor(LoadCursor(nullptr, IDC_WAIT));
@@ -491,12 +543,12 @@ void KTile::BuildStep(MNMesh& mesh, TimeValue t, const bvn::TileParams& params) 
     status = bvn::Status::Fail(bvn::StatusCode::InvalidParameter, "no cap tile");
   }
   if (status) {
-    ld->SetMesh(new MNMesh(mesh));
+    layout.SetMesh(new MNMesh(mesh));
   } else {
     ShowStatus(L"K_Tile", status);
-    ld->SetMesh(nullptr);
+    layout.SetMesh(nullptr);
   }
-  ld->changed = 0;
+  layout.changed = 0;
   SetCursor(before);
 }
 
@@ -504,11 +556,11 @@ void KTile::ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, INode* no
   if (!pblock) return;
   Interval iv = FOREVER;
   const bvn::TileParams params = ReadParams(t, iv);
-  TakeLocalData(mc);
+  TileLayout& layout = TakeLocalData(mc);
   if (!os || !os->obj || os->obj->SuperClassID() != GEOMOBJECT_CLASS_ID) return;
   PolyTarget target = PolyForModify(t, os);
   if (target.poly) {
-    BuildStep(target.poly->mm, t, params);
+    BuildStep(target.poly->mm, t, params, layout);
     FinishPolyModify(target, iv);
   }
   // The result always leaves as a triangle mesh. A poly object made by the conversion above

@@ -169,36 +169,71 @@ class StackKeeper : public ReferenceMaker {
 
 // Undoing puts the modifier back on the stack (object-space ones below the world-space
 // ones, as adding does); redoing takes it off again.
+// The modifier's local data goes with the record, as the host keeps a deleted modifier's
+// context, and comes back with the modifier.
 class DeleteModifierRestore : public RestoreObj {
  public:
-  DeleteModifierRestore(IDerivedObject* stack, Modifier* mod) : keeper_(std::make_unique<StackKeeper>(stack, mod)) {}
+  DeleteModifierRestore(IDerivedObject* stack, Modifier* mod, LocalModData* localData)
+      : keeper_(std::make_unique<StackKeeper>(stack, mod)), localData_(localData) {}
   void Restore(int) override {
-    if (keeper_->Stack() && keeper_->Mod()) keeper_->Stack()->AddModifier(keeper_->Mod());
+    IDerivedObject* stack = keeper_->Stack();
+    if (!stack || !keeper_->Mod()) return;
+    stack->AddModifier(keeper_->Mod());
+    for (int i = 0; i < stack->NumModifiers(); ++i)
+      if (stack->GetModifier(i) == keeper_->Mod() && !stack->GetModContext(i)->localData) {
+        stack->GetModContext(i)->localData = localData_.release();
+        break;
+      }
   }
   void Redo() override {
     IDerivedObject* stack = keeper_->Stack();
     if (!stack) return;
     for (int i = stack->NumModifiers() - 1; i >= 0; --i)
-      if (stack->GetModifier(i) == keeper_->Mod()) stack->DeleteModifier(i);
+      if (stack->GetModifier(i) == keeper_->Mod()) {
+        localData_.reset(stack->TakeLocalData(i));
+        stack->DeleteModifier(i);
+      }
   }
   MSTR Description() override { return MSTR(L"Delete Modifier"); }
 
  private:
   std::unique_ptr<StackKeeper> keeper_;
+  std::unique_ptr<LocalModData> localData_;
 };
 
 }  // namespace
+
+LocalModData* IDerivedObject::TakeLocalData(int i) {
+  if (i < 0 || i >= NumModifiers()) return nullptr;
+  LocalModData* localData = mods_[static_cast<size_t>(i)].mc.localData;
+  mods_[static_cast<size_t>(i)].mc.localData = nullptr;
+  return localData;
+}
 
 void IDerivedObject::DeleteModifier(int i) {
   if (i < 0 || i >= NumModifiers()) return;
   Modifier* mod = mods_[static_cast<size_t>(i)].mod;
   if (mod && GetHostInterface()->GetCurEditObject() == mod) GetHostInterface()->SetCurEditObject(nullptr);
-  if (mod && theHold.Holding()) theHold.Put(new DeleteModifierRestore(this, mod));
+  LocalModData* localData = TakeLocalData(i);
+  if (mod && theHold.Holding()) theHold.Put(new DeleteModifierRestore(this, mod, localData));
+  else delete localData;
   ReplaceReference(i + 1, nullptr, FALSE);
-  delete mods_[static_cast<size_t>(i)].mc.localData;
   mods_.erase(mods_.begin() + i);
   if (mod) mod->MaybeAutoDelete();
   NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
+}
+
+void Modifier::EnumModContexts(ModContextEnumProc* proc) {
+  if (!proc) return;
+  // The stacks holding this modifier are among the makers that refer to it. A copy of the
+  // list: a callback may change references.
+  std::vector<ReferenceMaker*> makers = Dependents();
+  for (ReferenceMaker* maker : makers) {
+    auto* stack = dynamic_cast<IDerivedObject*>(maker);
+    if (!stack) continue;
+    for (int i = 0; i < stack->NumModifiers(); ++i)
+      if (stack->GetModifier(i) == this && !proc->proc(stack->GetModContext(i))) return;
+  }
 }
 
 IDerivedObject* GetOrCreateDerivedObject(INode* node) {

@@ -34,6 +34,8 @@ class IDerivedObject : public Object {
   int NumModifiers() { return static_cast<int>(mods_.size()); }
   Modifier* GetModifier(int i);
   ModContext* GetModContext(int i);
+  // Hands the local data of modifier i to the caller (null when it has none).
+  LocalModData* TakeLocalData(int i);
   // Adds on top of the stack, object-space modifiers below the world-space ones; the
   // context box is the object's box as it reaches the modifier.
   void AddModifier(Modifier* mod, TimeValue t = 0);

@@ -136,6 +136,13 @@ class LocalModData {
 
 class SubObjAxisCallback;
 
+// Called for each context of a modifier by Modifier::EnumModContexts; FALSE stops.
+class ModContextEnumProc {
+ public:
+  virtual ~ModContextEnumProc() = default;
+  virtual BOOL proc(ModContext* mc) = 0;
+};
+
 class Modifier : public ReferenceTarget {
  public:
   SClass_ID SuperClassID() override { return OSM_CLASS_ID; }
@@ -147,6 +154,8 @@ class Modifier : public ReferenceTarget {
   virtual void NotifyInputChanged(const Interval& changeInt, PartID partID, RefMessage message,
                                   ModContext* mc) {}
   virtual BOOL DependOnTopology(ModContext& mc) { return FALSE; }
+  // Every context of this modifier, in every modifier stack that holds it.
+  virtual void EnumModContexts(ModContextEnumProc* proc);
   // The modifier's data kept per object it modifies, saved with the scene: SaveLocalData
   // writes one context's data, LoadLocalData makes a new one from the file (leaving *pld
   // null when there is nothing to keep).

@@ -13,8 +13,10 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
+#include "engines/finite.h"
 #include "engines/tile_geometry.h"
 #include "Geom/matrix3.h"
 #include "util/bit_scan.h"
@@ -601,6 +603,15 @@ void LayRidges(const std::vector<Polyline>& lines, const TileMeshes& in, const T
   }
 }
 
+// Live vertices all finite: a NaN or an infinity would reach the exact arithmetic of the
+// boolean cut, which fails with a floating-point trap rather than an answer.
+bool FiniteMesh(const MNMesh* mesh) {
+  if (!mesh) return true;
+  for (int v = 0; v < mesh->numv; ++v)
+    if (!mesh->v[v].GetFlag(MN_DEAD) && !Finite(mesh->v[v].p)) return false;
+  return true;
+}
+
 Status CheckParams(const TileMeshes& tiles, const TileParams& p) {
   auto within = [](float v, float lo, float hi) { return v >= lo && v <= hi; };
   if (!tiles.cap) return Status::Fail(StatusCode::InvalidParameter, "no cap tile");
@@ -619,6 +630,12 @@ Status BuildTiles(MNMesh& roof, const TileMeshes& in, const TileParams& params, 
                   TileReport* reportOut) {
   Status checked = CheckParams(in, params);
   if (!checked) return checked;
+  const std::pair<const MNMesh*, const char*> meshes[] = {
+      {&roof, "the roof"}, {in.cap, "the cap tile"}, {in.pan, "the pan tile"}, {in.ridge, "the ridge tile"},
+      {in.eave, "the eave tile"}, {in.drip, "the drip tile"}};
+  for (auto [mesh, name] : meshes)
+    if (!FiniteMesh(mesh))
+      return Status::Fail(StatusCode::InvalidParameter, std::string(name) + " has a vertex that is not a finite number");
   Tiles tiles;
   SetUp(in, params, tiles);
   if (!tiles.cap.present || !(tiles.size.x > 0.0f) || !(tiles.size.y > 0.0f))

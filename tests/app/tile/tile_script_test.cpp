@@ -60,7 +60,14 @@ std::string LineAfter(const std::string& out, const std::string& tag) {
   return out.substr(at + tag.size(), end - at - tag.size());
 }
 
-class TileScript : public HostScriptTest {};
+class TileScript : public HostScriptTest {
+ protected:
+  std::string WriteScript(const std::string& text) {
+    std::filesystem::path file = dir / "steps.ms";
+    std::ofstream(file) << text;
+    return file.string();
+  }
+};
 
 TEST_F(TileScript, RoofsAreTiledWithinTheirSlopes) {
   for (const RoofCase& roof : kRoofs) {
@@ -147,6 +154,46 @@ TEST_F(TileScript, SavedSceneShowsTheStoredTiles) {
   ASSERT_EQ(before.size(), 1u) << saved.out;
   EXPECT_GT(before[0], 100.0f);
   EXPECT_EQ(after, before) << loaded.out;
+}
+
+// What users do around "Update": one modifier on two roofs, its objects deleted before or
+// after, undo after that, no cap tile, a tile holding a NaN, saving before anything was
+// shown. Each line tells the faces of the roofs (or what the prompt line said).
+TEST_F(TileScript, UpdateReachesEveryRoofAndOutlivesItsObjects) {
+  const std::string gable = kRoofs[0].mesh;
+  struct Case {
+    const char* name;
+    std::string steps;
+    std::vector<std::string> expected;  // texts that must appear in the output
+    std::vector<std::string> absent = {};
+  } cases[] = {
+      {"two roofs", gable + "\nroof2 = copy roof\nroof2.pos = [20,0,0]\naddModifier roof m\naddModifier roof2 m\n"
+                    "m.Update()\nformat \"faces % %\\n\" (roof.numFaces > 100) (roof2.numFaces > 100)\n",
+       {"faces true true"}},
+      {"modifier deleted", gable + "\naddModifier roof m\nm.Update()\nx = roof.numFaces\ndeleteModifier roof 1\n"
+                           "m.Update()\nundo()\nredo()\nformat \"faces %\\n\" roof.numFaces\n",
+       {"on no object any more", "faces 4"}},
+      {"node deleted", gable + "\naddModifier roof m\nm.Update()\nx = roof.numFaces\ndelete roof\nundo()\n"
+                       "m.Update()\nformat \"done\\n\"\n",
+       {"done"}},
+      {"no cap tile", gable + "\nn = K_Tile()\naddModifier roof n\nn.Update()\nformat \"faces %\\n\" roof.numFaces\n",
+       {"pick the cap tile first", "faces 4"}},
+      {"NaN in a tile", gable + "\nbad = mesh vertices:#([0,0,0], [0.2,0,0], [0,0.3,(1e300*1e300 - 1e300*1e300)]) faces:#([1,2,3])\n"
+                            "n = K_Tile()\naddModifier roof n\nn.capTile = bad\nn.Update()\n"
+                            "format \"faces %\\n\" roof.numFaces\n",
+       {"not a finite number", "faces 4"}},
+      {"saved before shown", gable + " name:\"Roof\"\naddModifier roof m\nm.Update()\nsaveMaxFile \"early\"\n"
+                                 "resetMaxFile #noPrompt\nloadMaxFile \"early\"\n"
+                                 "format \"faces %\\n\" ($Roof.numFaces > 100)\n",
+       {"faces true"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HostRun run = Exec(std::string(BVN_BIN_DIR) + "/bvnhost " + Quote(WriteScript(std::string(kTiles) + c.steps)) +
+                       " --out " + Quote(dir.string()));
+    EXPECT_EQ(run.code, 0) << run.out;
+    for (const std::string& text : c.expected) EXPECT_NE(run.out.find(text), std::string::npos) << text << "\n" << run.out;
+  }
 }
 
 TEST_F(TileScript, ExampleSceneExports) {

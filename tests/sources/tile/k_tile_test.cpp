@@ -115,12 +115,17 @@ TEST_F(TileModifier, EachContextOwnsItsLocalData) {
   ASSERT_NE(a->localData, nullptr);
   ASSERT_NE(b->localData, nullptr);
   EXPECT_NE(a->localData, b->localData);
-  // Update asks the context evaluated last for a new layout; the other keeps its roof.
+  // Update asks every context for a new layout; each lays its own.
   Update();
   HostCursorHistory().clear();
   EXPECT_GT(Evaluate(b), 2);
-  EXPECT_EQ(Evaluate(a), 2);
   EXPECT_EQ(HostCursorHistory(), (std::vector<int>{32514, 32512})) << "the wait cursor, then the one before";
+  EXPECT_GT(Evaluate(a), 2);
+  // A context whose local data the host has deleted (its object gone) is left out.
+  delete a->localData;
+  a->localData = nullptr;
+  Update();
+  EXPECT_GT(Evaluate(b), 2);
 }
 
 TEST_F(TileModifier, UndoAndRedoOfUpdate) {
