@@ -120,6 +120,7 @@ Value* SaveFn(Value** a, int c) {
   if (file != &unsupplied) b->filename = file->to_string();
   if (b->filename.empty()) throw RuntimeError(_M("save: the bitmap has no file name"));
   fs::path path = OutputPath(b->filename);
+  if (!IsReplaceable(path)) throw RuntimeError(_M("save: not a file, left as it is: "), new String(b->filename));
   fs::path tmp = path.parent_path() / (path.stem().string() + ".partial" + path.extension().string());
   BitmapInfo bi(utf8_to_wide(tmp.string()).c_str());
   BMMRES r = bm->OpenOutput(&bi);

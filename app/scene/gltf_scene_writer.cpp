@@ -11,6 +11,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "scene/scene_paths.h"
+
 namespace fs = std::filesystem;
 using nlohmann::json;
 
@@ -172,13 +174,15 @@ fs::path Partial(const fs::path& p) {
   return tmp;
 }
 
-// Renames each written temporary file to its name; on any failure removes them all.
+// Renames each written temporary file to its name; on any failure removes what this
+// write made (the files renamed so far and the temporary ones), never what stood there.
 bool Finish(const std::vector<fs::path>& paths, bool written, std::string& error) {
   std::error_code ec;
   size_t renamed = 0;
-  for (; written && renamed < paths.size(); ++renamed) {
+  while (written && renamed < paths.size()) {
     fs::rename(Partial(paths[renamed]), paths[renamed], ec);
     if (ec) written = false;
+    else ++renamed;
   }
   if (written) return true;
   for (size_t i = 0; i < paths.size(); ++i) fs::remove(i < renamed ? paths[i] : Partial(paths[i]), ec);
@@ -186,14 +190,25 @@ bool Finish(const std::vector<fs::path>& paths, bool written, std::string& error
   return false;
 }
 
+// Nothing is written over a folder, a device or anything else that is not a file.
+bool RefusedTargets(const std::vector<fs::path>& paths, std::string& error) {
+  for (const fs::path& path : paths)
+    if (!IsReplaceable(path)) {
+      error = path.string() + " exists and is not a file; nothing was written";
+      return true;
+    }
+  return false;
+}
+
 }  // namespace
 
 bool WriteGltfScene(const aiScene& scene, const fs::path& path, bool binary, std::string& error) {
+  fs::path bin = path;
+  bin.replace_extension(".bin");
+  if (RefusedTargets(binary ? std::vector<fs::path>{path} : std::vector<fs::path>{path, bin}, error)) return false;
   GltfDocument doc(scene);
   doc.Build();
   if (binary) return WriteGlbFile(path, doc.Json("").dump(), doc.Bin(), error);
-  fs::path bin = path;
-  bin.replace_extension(".bin");
   const std::string uri = doc.Bin().empty() ? std::string() : bin.filename().string();
   const std::string text = doc.Json(uri).dump(4);
   bool written = WriteBytes(Partial(path), text.data(), text.size());
@@ -202,5 +217,6 @@ bool WriteGltfScene(const aiScene& scene, const fs::path& path, bool binary, std
 }
 
 bool WriteGlbFile(const fs::path& path, const std::string& json, const std::vector<unsigned char>& bin, std::string& error) {
+  if (RefusedTargets({path}, error)) return false;
   return Finish({path}, WriteGlb(Partial(path), json, bin, error), error);
 }

@@ -249,6 +249,7 @@ Value* ExportFileFn(Value** a, int c) {
       throw RuntimeError(_M("exportFile failed: "), utf8_to_wide(error).c_str());
     return &true_value;
   }
+  if (!IsReplaceable(path)) throw RuntimeError(_M("exportFile: not a file, left as it is: "), a[0]);
   // Written under a temporary name and renamed, so a failed export leaves no file behind.
   fs::path tmp = path;
   tmp += ".partial";

@@ -79,6 +79,7 @@ void WritePicture(const raster::Picture& pic, const fs::path& path, const std::w
     }
     bm->PutPixels(0, y, pic.width, row.data());
   }
+  if (!IsReplaceable(path)) throw RuntimeError(_M("render: not a file, left as it is: "), name.c_str());
   // Through a temporary name, so a failed write leaves no partial picture behind.
   fs::path tmp = path.parent_path() / (path.stem().string() + ".partial" + path.extension().string());
   BitmapInfo out(utf8_to_wide(tmp.string()).c_str());

@@ -26,3 +26,9 @@ fs::path InputPath(const std::wstring& name) {
   fs::path inOut = OutputFolder() / p;
   return fs::exists(inOut, ec) ? inOut : p;
 }
+
+bool IsReplaceable(const fs::path& target) {
+  std::error_code ec;
+  const fs::file_status status = fs::status(target, ec);
+  return !fs::exists(status) || fs::is_regular_file(status);
+}

@@ -10,3 +10,7 @@ std::filesystem::path OutputPath(const std::wstring& name);
 // A name to read: as given when it exists (or is absolute), else under the output folder
 // when it exists there, so a script can read back what it wrote.
 std::filesystem::path InputPath(const std::wstring& name);
+
+// Whether a writer may put its file at target: nothing stands there, or a regular file
+// does. A folder, a device or anything else is never replaced.
+bool IsReplaceable(const std::filesystem::path& target);

@@ -349,6 +349,11 @@ const char* Reason(SUResult r) {
 }  // namespace
 
 bool ConvertSkpToGlb(const std::string& skpPath, const std::string& glbPath, std::string& error) {
+  std::error_code ec;
+  if (std::filesystem::equivalent(skpPath, glbPath, ec)) {
+    error = "the GLB file would replace the model it is made from: " + glbPath;
+    return false;
+  }
   SUInitialize();
   SUModelRef model = SU_INVALID;
   SUResult r = SUModelCreateFromFile(&model, skpPath.c_str());

@@ -221,8 +221,13 @@ bool HostWritePartsReplacing(const std::string& path, const std::vector<FilePart
   namespace fs = std::filesystem;
   fs::path target(path);
   std::error_code ec;
-  if (fs::is_directory(target, ec)) {
+  const fs::file_status status = fs::status(target, ec);
+  if (fs::is_directory(status)) {
     error = "cannot write " + path + ": it is a folder";
+    return false;
+  }
+  if (fs::exists(status) && !fs::is_regular_file(status)) {
+    error = "cannot write " + path + ": it is not a file";
     return false;
   }
   // A name of our own beside the target, so the rename stays on one file system.

@@ -23,6 +23,15 @@ const int kMaxDepth = 32;
 // Model files are read whole; one larger than this is refused before it is read.
 const size_t kMaxModelFileBytes = size_t(4) << 30;
 
+// The API takes Windows paths, where a backslash separates folders as a slash does.
+std::filesystem::path ApiPath(const char* path) {
+  std::string name(path);
+#ifndef _WIN32
+  std::replace(name.begin(), name.end(), '\\', '/');
+#endif
+  return std::filesystem::path(std::u8string(name.begin(), name.end()));
+}
+
 // ---- writing
 
 // How deep groups nest below these entities (0 when they hold none).
@@ -574,6 +583,10 @@ SUResult WriteModelFile(const Model& m, const std::string& path, int major) {
   if (GroupDepth(m.root) > kMaxDepth) return SU_ERROR_OUT_OF_RANGE;
   for (const auto& d : m.definitions)
     if (GroupDepth(d->entities) > kMaxDepth) return SU_ERROR_OUT_OF_RANGE;
+  // Never over a folder, a device or anything else that is not a file.
+  std::error_code ec;
+  const std::filesystem::file_status status = std::filesystem::status(ApiPath(path.c_str()), ec);
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) return SU_ERROR_SERIALIZATION;
   // Written beside the target and renamed over it, so a failed save leaves the old file.
   std::string tmp = path + ".partial";
   std::ofstream file(tmp, std::ios::binary | std::ios::trunc);
@@ -721,15 +734,6 @@ SUResult ReadModelBytes(const unsigned char* data, size_t size, std::unique_ptr<
   if (!haveRoot || !Acyclic(*m)) return SU_ERROR_MODEL_INVALID;
   out = std::move(m);
   return SU_ERROR_NONE;
-}
-
-// The API takes Windows paths, where a backslash separates folders as a slash does.
-std::filesystem::path ApiPath(const char* path) {
-  std::string name(path);
-#ifndef _WIN32
-  std::replace(name.begin(), name.end(), '\\', '/');
-#endif
-  return std::filesystem::path(std::u8string(name.begin(), name.end()));
 }
 
 bool ReadWholeFile(const char* path, std::vector<unsigned char>& bytes, size_t limit) {

@@ -166,6 +166,14 @@ class NativeFile {
   explicit NativeFile(const std::filesystem::path& target) : target_(target) {
     temp_ = target;
     temp_ += ".partial";
+    // Never over a folder, a device or anything else that is not a file.
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(target, ec);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+      std::printf("***ERROR*** [NativeFile] \"%s\" exists and is not a file.\n", DisplayName(target).c_str());
+      std::fflush(stdout);
+      return;
+    }
     file_ = OpenForWriting(temp_);
     if (!file_) {
       std::printf("***ERROR*** [NativeFile] Cannot obtain handle for file \"%s\".\n", DisplayName(target).c_str());
