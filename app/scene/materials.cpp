@@ -3,6 +3,7 @@
 // colours typed as points of 0..255 components.
 #include <algorithm>
 
+#include "scene/finite_values.h"
 #include "maxscript/maxscript.h"
 #include "mtl.h"
 #include "stdmat.h"
@@ -13,7 +14,7 @@ namespace {
 
 // Scripts show colours in 0..255, the host keeps them in 0..1.
 Color ColorFromScript(Value* v) {
-  Point3 p = v->to_point3();
+  Point3 p = FinitePoint3(v, L"colour");
   auto unit = [](float c) { return std::clamp(c / 255.0f, 0.0f, 1.0f); };
   return Color(unit(p.x), unit(p.y), unit(p.z));
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -347,6 +348,42 @@ void ImportNodes(const aiScene* scene, ImportMaterials& materials, Array* made) 
   }
 }
 
+// Whether every number the scene would bring in is finite: positions, texture coordinates,
+// node transforms, colours. Checked before any node is made, so a refused file adds nothing.
+bool FiniteScene(const aiScene* scene) {
+  auto finite = [](std::initializer_list<ai_real> values) {
+    for (ai_real v : values)
+      if (!std::isfinite(v)) return false;
+    return true;
+  };
+  for (unsigned i = 0; i < scene->mNumMeshes; ++i) {
+    const aiMesh* m = scene->mMeshes[i];
+    for (unsigned v = 0; v < m->mNumVertices; ++v) {
+      const aiVector3D& p = m->mVertices[v];
+      if (!finite({p.x, p.y, p.z})) return false;
+      if (m->mTextureCoords[0] && !finite({m->mTextureCoords[0][v].x, m->mTextureCoords[0][v].y})) return false;
+    }
+  }
+  std::vector<const aiNode*> pending{scene->mRootNode};
+  while (!pending.empty()) {
+    const aiNode* n = pending.back();
+    pending.pop_back();
+    const aiMatrix4x4& t = n->mTransformation;
+    if (!finite({t.a1, t.a2, t.a3, t.a4, t.b1, t.b2, t.b3, t.b4, t.c1, t.c2, t.c3, t.c4, t.d1, t.d2, t.d3, t.d4}))
+      return false;
+    for (unsigned c = 0; c < n->mNumChildren; ++c) pending.push_back(n->mChildren[c]);
+  }
+  for (unsigned i = 0; i < scene->mNumMaterials; ++i) {
+    aiColor4D c;
+    const aiMaterial* mat = scene->mMaterials[i];
+    for (bool base : {true, false}) {
+      aiReturn got = base ? mat->Get(AI_MATKEY_BASE_COLOR, c) : mat->Get(AI_MATKEY_COLOR_DIFFUSE, c);
+      if (got == AI_SUCCESS && !finite({c.r, c.g, c.b, c.a})) return false;
+    }
+  }
+  return true;
+}
+
 bool IsObjFile(const fs::path& path) {
   std::string ext = path.extension().string();
   for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -393,6 +430,8 @@ Value* ImportFileFn(Value** a, int c) {
     throw RuntimeError(_M("importFile refuses the file: "), utf8_to_wide(*refusal).c_str());
   ReadModel model;
   const aiScene* scene = model.Read(path);
+  if (!FiniteScene(scene))
+    throw RuntimeError(_M("importFile refuses the file: a position, transform or colour is not a finite number: "), a[0]);
   auto* made = new Array();
   ImportMaterials materials(scene);
   ImportNodes(scene, materials, made);

@@ -1,6 +1,7 @@
 // Scene functions of the listener: creating primitives and library classes,
 // modifiers, node properties and queries, selection, undo, rollout buttons.
 #include "scene/scene_functions.h"
+#include "scene/finite_values.h"
 
 #include <cmath>
 #include <cwctype>
@@ -119,7 +120,7 @@ INode* NewNode(Object* obj, const std::wstring& baseName, Value** arg_list, int 
   Value* pos = Key(arg_list, count, L"pos");
   if (pos != &unsupplied) {
     Matrix3 tm = node->GetNodeTM(0);
-    tm.SetTrans(pos->to_point3());
+    tm.SetTrans(FinitePoint3(pos, L"pos"));
     node->SetNodeTM(0, tm);
   }
   return node;
@@ -229,23 +230,32 @@ Value* NodeSet(Value* self, Name* prop, Value* val) {
   if (EqualNoCase(p, L"name")) {
     node->SetName(val->to_string());
   } else if (EqualNoCase(p, L"pos") || EqualNoCase(p, L"position")) {
-    tm.SetTrans(val->to_point3());
+    tm.SetTrans(FinitePoint3(val, L"pos"));
     node->SetNodeTM(Now(), tm);
   } else if (EqualNoCase(p, L"rotation")) {
-    trs.rotDeg = val->to_point3();
-    node->SetNodeTM(Now(), Compose(trs));
+    trs.rotDeg = FinitePoint3(val, L"rotation");
+    Matrix3 composed = Compose(trs);
+    RefuseNonFinite(composed, L"rotation", val);
+    node->SetNodeTM(Now(), composed);
   } else if (EqualNoCase(p, L"scale")) {
-    trs.scale = val->to_point3();
-    node->SetNodeTM(Now(), Compose(trs));
+    trs.scale = FinitePoint3(val, L"scale");
+    Matrix3 composed = Compose(trs);
+    RefuseNonFinite(composed, L"scale", val);
+    node->SetNodeTM(Now(), composed);
   } else if (EqualNoCase(p, L"transform")) {
-    node->SetNodeTM(Now(), val->to_matrix3());
+    node->SetNodeTM(Now(), FiniteMatrix3(val, L"transform"));
   } else if (EqualNoCase(p, L"pivot")) {
     // Moves the pivot, keeping the object where it is through the object offset.
-    Point3 delta = val->to_point3() - tm.GetTrans();
+    Point3 pivot = FinitePoint3(val, L"pivot");
+    Point3 delta = pivot - tm.GetTrans();
     Matrix3 inv = Inverse(tm);
     Point3 localDelta = VectorTransform(inv, delta);
-    node->SetObjOffsetPos(node->GetObjOffsetPos() - localDelta);
-    tm.SetTrans(val->to_point3());
+    Point3 offset = node->GetObjOffsetPos() - localDelta;
+    Matrix3 check = tm;
+    check.SetTrans(offset);
+    RefuseNonFinite(check, L"pivot", val);
+    node->SetObjOffsetPos(offset);
+    tm.SetTrans(pivot);
     node->SetNodeTM(Now(), tm);
   } else if (EqualNoCase(p, L"parent")) {
     if (val == &undefined) {
@@ -396,8 +406,8 @@ Value* AddKnotFn(Value** a, int c) {
   Spline3D* sp = SplineOf(s, a[1]);
   int ktype = KnotType(a[2]);
   int ltype = EqualNoCase(a[3]->to_name()->text, L"curve") ? LTYPE_CURVE : LTYPE_LINE;
-  Point3 p = a[4]->to_point3();
-  Point3 in = n == 7 ? a[5]->to_point3() : p, out = n == 7 ? a[6]->to_point3() : p;
+  Point3 p = FinitePoint3(a[4], L"addKnot");
+  Point3 in = n == 7 ? FinitePoint3(a[5], L"addKnot") : p, out = n == 7 ? FinitePoint3(a[6], L"addKnot") : p;
   sp->AddKnot(SplineKnot(ktype, ltype, p, in, out));
   return &ok;
 }

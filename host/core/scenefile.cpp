@@ -1074,21 +1074,34 @@ class SceneReader {
 
 }  // namespace
 
-bool HostSaveScene(std::vector<uint8_t>& bytes, std::string& error) {
+namespace {
+
+// The scene as the file holds it, read back before it is kept: what the writer writes, the
+// reader must read. A value the reader refuses (a NaN or an infinity that reached the scene
+// by a way no check closed) fails the save, so no file is replaced by one that cannot load.
+bool WriteReadable(std::vector<uint8_t>& bytes, std::string& error) {
   MemorySave body;
   std::vector<uint8_t> preamble;
   if (!SceneWriter().Write(body, preamble, error)) return false;
   bytes = std::move(preamble);
   bytes.insert(bytes.end(), body.Bytes().begin(), body.Bytes().end());
+  SceneReader check;
+  std::string readError;
+  if (!check.Read(bytes.data(), bytes.size(), readError)) {
+    error = "cannot save the scene: it would not load again (" + readError + "); nothing was written";
+    return false;
+  }
   return true;
 }
 
+}  // namespace
+
+bool HostSaveScene(std::vector<uint8_t>& bytes, std::string& error) { return WriteReadable(bytes, error); }
+
 bool HostSaveSceneFile(const std::string& path, std::string& error) {
-  MemorySave body;
-  std::vector<uint8_t> preamble;
-  if (!SceneWriter().Write(body, preamble, error)) return false;
-  return HostWritePartsReplacing(path, {{preamble.data(), preamble.size()}, {body.Bytes().data(), body.Bytes().size()}},
-                                 error);
+  std::vector<uint8_t> bytes;
+  if (!WriteReadable(bytes, error)) return false;
+  return HostWriteFileReplacing(path, bytes, error);
 }
 
 bool HostLoadScene(const uint8_t* data, size_t size, std::string& error, const std::function<void()>& beforeReplace) {

@@ -3,6 +3,7 @@
 // segment within tolerance times the line's bounding-box diagonal. True when
 // replaced, false when the object is no spline shape and cannot become one.
 #include "engines/bezier_fit.h"
+#include "engines/finite.h"
 #include "maxapi.h"
 #include "maxscript/maxscript.h"
 #include "maxscript/maxwrapper/mxsobjects.h"
@@ -14,6 +15,19 @@
 namespace {
 
 Primitive bezier_pf(_M("bezier"), _M("bvn"), bezier_cf);
+
+// Knots and handles all finite numbers: a fit of far-out lines can overflow, and a shape
+// holding infinity spreads it into everything built on it and cannot be saved.
+bool FiniteShape(BezierShape& shape) {
+  for (int s = 0; s < shape.splineCount; ++s) {
+    Spline3D* spline = shape.splines[s];
+    for (int k = 0; k < spline->KnotCount(); ++k)
+      if (!bvn::Finite(spline->GetKnotPoint(k)) || !bvn::Finite(spline->GetInVec(k)) ||
+          !bvn::Finite(spline->GetOutVec(k)))
+        return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -30,8 +44,9 @@ Value* bezier_cf(Value** arg_list, int count) {
   PolyShape lines;
   source->shape.MakePolyShape(lines, PSHAPE_BUILTIN_STEPS, FALSE);
 
-  auto* result = new SplineShape();
   BezierShape fitted = bvn::FittedShape(lines, params);
+  if (!FiniteShape(fitted)) throw RuntimeError(_M("bvn.bezier: the fitted curves reach beyond finite numbers; the shape is left as it was: "), arg_list[0]);
+  auto* result = new SplineShape();
   result->shape = fitted;
   geometry_script::ReplaceNodeObject(node, result, t);
   return &true_value;
