@@ -387,12 +387,13 @@ TEST_F(SceneFile, ChainsDeeperThanAnySceneAreRefused) {
     std::vector<uint8_t> ok = Save();
     HostResetScene();
     c.build(c.deepest + 1);
-    std::vector<uint8_t> deep = Save();
+    // The reader refuses the deeper chain, so the save does too: no file that cannot load.
+    std::vector<uint8_t> deep;
+    std::string error;
+    EXPECT_FALSE(HostSaveScene(deep, error)) << c.what;
+    EXPECT_NE(error.find("deeper than 1000"), std::string::npos) << c.what << ": " << error;
     HostResetScene();
     Load(ok);
-    std::string error;
-    EXPECT_FALSE(HostLoadScene(deep.data(), deep.size(), error)) << c.what;
-    EXPECT_NE(error.find("deeper than 1000"), std::string::npos) << c.what << ": " << error;
     EXPECT_EQ(Save(), ok) << c.what;
     HostResetScene();
   }
