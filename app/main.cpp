@@ -36,7 +36,7 @@ fs::path ExecutableFolder() {
   return ec ? fs::current_path() : self.parent_path();
 }
 
-enum class ReadResult { Read, CannotOpen, OutOfMemory };
+enum class ReadResult { Read, CannotOpen, Folder, OutOfMemory };
 
 // Reads a stream to its end into bytes, growing it as it goes; a stream too large for
 // the memory left is told apart from one that cannot be read.
@@ -53,6 +53,8 @@ ReadResult ReadAllOf(std::istream& in, std::string& bytes) {
 
 // A script file read in one allocation of its own size, not through a growing copy.
 ReadResult ReadWholeFile(const std::string& path, std::string& bytes) {
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) return ReadResult::Folder;  // it would "open", and read as nothing
   std::ifstream f(path, std::ios::binary | std::ios::ate);
   if (!f) return ReadResult::CannotOpen;
   const std::streamoff size = f.tellg();
@@ -239,12 +241,13 @@ int main(int argc, char** argv) {
     EndInterrupt();
     return good ? 0 : 1;
   };
-  if (!expr.empty()) return run(expr, L"-e");
+  // A script and -e: the script, then the expression on what it made.
   if (!script.empty()) {
     std::string bytes;
     ReadResult read = ReadWholeFile(script, bytes);
-    if (read == ReadResult::CannotOpen) {
-      std::fprintf(stderr, "bvnhost: cannot open script %s\n", script.c_str());
+    if (read == ReadResult::CannotOpen || read == ReadResult::Folder) {
+      std::fprintf(stderr, "bvnhost: cannot open script %s%s\n", script.c_str(),
+                   read == ReadResult::Folder ? ": it is a folder" : "");
       return 2;
     }
     std::wstring name = listener::DecodeScriptText(script);
@@ -252,8 +255,10 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s: -- Runtime error: out of memory reading the script\n", script.c_str());
       return 1;
     }
-    return run(std::move(bytes), name);
+    int code = run(std::move(bytes), name);
+    if (code != 0 || expr.empty()) return code;
   }
+  if (!expr.empty()) return run(expr, L"-e");
   if (isatty(STDIN_FILENO)) {
     PromptHooks hooks;
     hooks.needs_more = [](const std::wstring& entry) { return listener::NeedsMoreInput(entry); };

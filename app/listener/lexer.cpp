@@ -145,11 +145,19 @@ void Lexer::String(Token& t) {
   t.kind = TokenKind::String;
   while (true) {
     if (pos_ >= src_.size()) {
+      if (multiLineClosed_ == opened && multiLineOpened_ < opened) {
+        line_ = multiLineOpened_;
+        Fail(L"unterminated string: the string opened on this line runs on to line " + std::to_wstring(opened) +
+             L", where the quotes stop pairing up; is its closing quote missing?");
+      }
       line_ = opened;
       Fail(L"unterminated string");
     }
     wchar_t c = src_[pos_++];
-    if (c == L'"') return;
+    if (c == L'"') {
+      if (line_ > opened) multiLineOpened_ = opened, multiLineClosed_ = line_;
+      return;
+    }
     if (c == L'\n') ++line_;
     if (c != L'\\' || verbatim) {
       t.text += c;

@@ -58,6 +58,10 @@ class Lexer {
   const std::wstring& src_;
   size_t pos_ = 0;
   int line_ = 1;
+  // Lines the last string that ran over more than one line opened and closed on (0: none).
+  // A string left open on the line where such a string closed shows quotes paired wrongly:
+  // that string's closing quote is most likely the one missing.
+  int multiLineOpened_ = 0, multiLineClosed_ = 0;
   bool space_ = true;
 };
 

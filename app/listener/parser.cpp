@@ -655,6 +655,15 @@ class StatementReader::Impl {
 
   NodePtr Call() {
     NodePtr callee = Operand();
+    // "f ()", spaced as "f()" is not: the empty argument list, not an empty expression
+    // passed as an argument.
+    if (IsPunct(Peek(), L"(") && IsPunct(Peek(1), L")")) {
+      auto call = Make(NodeKind::Call, Next());
+      Next();
+      call->line = callee->line;
+      call->kids.push_back(std::move(callee));
+      return call;
+    }
     if (!IsArgStart()) return callee;
     auto call = Make(NodeKind::Call, Peek());
     call->line = callee->line;
