@@ -38,6 +38,7 @@
 #define IDS_WORKER_NOT_STARTED           60
 #define IDS_TILE_NEEDS_CAP               61
 #define IDS_TILE_NO_OBJECT               62
+#define IDS_MOUTAIN_MAP_UNREADABLE       63
 
 // Rollout templates
 #define IDD_K_SLICE                      101

@@ -202,6 +202,15 @@ int MountainSectionMiB(const std::vector<HeightRow>& rows) {
 void KMoutain::ComputeMountain(PBBitmap* bumpMap, const bvn::MountainParams& p) {
   Mesh result;
   if (bumpMap) bumpMap->Load();  // sets bm when the file could be read
+  if (bumpMap && !bumpMap->bm) {
+    // Said on the prompt line: silently, the object would stay a pyramid as if computed.
+    const MCHAR* text = GetResString(IDS_MOUTAIN_MAP_UNREADABLE);
+    if (Interface* ip = GetCOREInterface(); ip && text) {
+      MSTR message(text);
+      message += bumpMap->bi.Name();
+      ip->DisplayTempPrompt(message.data(), 5000);
+    }
+  }
   if (bumpMap && bumpMap->bm) {
     std::vector<HeightRow> heights = bvn::HeightRows(*bumpMap->bm, p.height);
     int outMiB = p.mode == 1 ? p.resolution / 2 : 10 * p.iteration;

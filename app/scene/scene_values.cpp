@@ -2,6 +2,7 @@
 #include "scene/scene_values.h"
 
 #include <cmath>
+#include <filesystem>
 #include <initializer_list>
 
 #include "bitmap.h"
@@ -10,6 +11,9 @@
 #include "iparamb2.h"
 #include "maxapi.h"
 #include "maxscript/maxwrapper/mxsobjects.h"
+#include "scene/scene_paths.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -97,6 +101,12 @@ void ScriptToParam(IParamBlock2* pb, ParamID id, Value* v) {
         // A bitmap value stands for the file it was opened from (m.bumpMap = openBitmap f).
         std::wstring file = is_bitmap(v) ? v->get_property(Name::intern(L"filename"))->to_string() : v->to_string();
         if (file.empty()) throw RuntimeError(_M("A bitmap parameter needs a bitmap with a file; save it first: "), v);
+        // Found as openBitmap finds a file (the working folder, else the output folder) and
+        // kept whole, so the object reads it wherever the script runs from.
+        std::error_code ec;
+        const fs::path found = fs::absolute(InputPath(file), ec);
+        if (!fs::is_regular_file(found, ec)) throw RuntimeError(_M("No image file of that name for the bitmap parameter: "), v);
+        file = utf8_to_wide(found.string());
         BitmapInfo bi(file.c_str());
         PBBitmap pbb(bi);
         done = pb->SetValue(id, t, &pbb);
