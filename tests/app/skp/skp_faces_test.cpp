@@ -94,8 +94,8 @@ TEST_F(SkpFaces, EveryExampleKeepsEveryTriangle) {
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     fs::path file = dir / "script.ms";
     std::ofstream(file) << text << "\n" << kBothWays;
-    // Examples read their data relative to their own folder.
-    ExpectSameTriangles(Exec("cd " + Quote(std::string(BVN_SOURCE_DIR) + "/examples") + " && " + BVN_BIN_DIR +
+    // Examples are run from the project's folder, as the README runs them.
+    ExpectSameTriangles(Exec("cd " + Quote(std::string(BVN_SOURCE_DIR)) + " && " + BVN_BIN_DIR +
                              "/bvnhost --quiet " + Quote(file.string()) + " --out " + Quote(dir.string())));
     for (const char* name : {"host.glb", "model.skp", "model.glb"}) fs::remove(dir / name);
   }
