@@ -1,18 +1,25 @@
 // Map preservation under vertex moves.
 #include "mnmesh.h"
 
+#include <cmath>
+
 namespace {
 
 // The in-plane gradient of a value given at a triangle's corners; zero on degenerate ones.
+// Worked in double: squared edge lengths of objects a hundred million million units
+// across overflow a float, and the gradient would come out NaN.
 Point3 Gradient(const Point3& p0, const Point3& p1, const Point3& p2, float s0, float s1, float s2) {
-  Point3 e1 = p1 - p0, e2 = p2 - p0;
-  float a = e1 % e1, b = e1 % e2, c = e2 % e2;
-  float det = a * c - b * b;
-  if (std::fabs(det) < 1e-20f) return Point3(0.0f, 0.0f, 0.0f);
-  float r1 = s1 - s0, r2 = s2 - s0;
+  const double e1[3] = {double(p1.x) - p0.x, double(p1.y) - p0.y, double(p1.z) - p0.z};
+  const double e2[3] = {double(p2.x) - p0.x, double(p2.y) - p0.y, double(p2.z) - p0.z};
+  auto dot = [](const double* u, const double* v) { return u[0] * v[0] + u[1] * v[1] + u[2] * v[2]; };
+  const double a = dot(e1, e1), b = dot(e1, e2), c = dot(e2, e2);
+  const double det = a * c - b * b;
+  if (!(std::fabs(det) > 1e-12 * (a * c)) || !std::isfinite(det)) return Point3(0.0f, 0.0f, 0.0f);
+  const double r1 = double(s1) - s0, r2 = double(s2) - s0;
   // grad = x e1 + y e2 with grad . e1 = r1 and grad . e2 = r2.
-  float x = (r1 * c - r2 * b) / det, y = (r2 * a - r1 * b) / det;
-  return e1 * x + e2 * y;
+  const double x = (r1 * c - r2 * b) / det, y = (r2 * a - r1 * b) / det;
+  const Point3 grad(float(x * e1[0] + y * e2[0]), float(x * e1[1] + y * e2[1]), float(x * e1[2] + y * e2[2]));
+  return std::isfinite(grad.x) && std::isfinite(grad.y) && std::isfinite(grad.z) ? grad : Point3(0.0f, 0.0f, 0.0f);
 }
 
 }  // namespace
@@ -66,7 +73,9 @@ void MNMapPreserveData::Apply(MNMesh& mm, const Point3* delta, int numDeltas) {
       int vv = ch.vertexOf[t];
       if (vv < 0 || vv >= numDeltas) continue;
       const Point3& d = delta[vv];
-      map->v[t] += UVVert(ch.du[t] % d, ch.dv[t] % d, ch.dw[t] % d);
+      auto along = [&](const Point3& g) { return double(g.x) * d.x + double(g.y) * d.y + double(g.z) * d.z; };
+      const UVVert moved = map->v[t] + UVVert(float(along(ch.du[t])), float(along(ch.dv[t])), float(along(ch.dw[t])));
+      if (std::isfinite(moved.x) && std::isfinite(moved.y) && std::isfinite(moved.z)) map->v[t] = moved;
     }
   }
 }

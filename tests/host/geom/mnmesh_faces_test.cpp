@@ -160,3 +160,34 @@ TEST(MNMapPreserve, SlidingVertexTakesTheTextureAlong) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MNMapPreserve, HugeObjectsKeepFiniteCoordinates) {
+  // The same slide on grids of ordinary and of huge size: the texture moves by the same
+  // fraction of the grid, and no coordinate turns NaN.
+  for (float size : {2.0f, 2e20f}) {
+    SCOPED_TRACE(size);
+    MNMesh m = MakeGrid(2, 2);
+    for (int v = 0; v < m.numv; ++v) m.P(v) *= size / 2.0f;
+    m.SetMapNum(2);
+    m.InitMap(1);  // spans the grid whatever its size
+    MapBitArray channels(false);
+    channels.Set(1);
+    MNMapPreserveData keep;
+    keep.Initialize(m, channels);
+    std::vector<Point3> delta(static_cast<size_t>(m.numv), Point3(0.0f, 0.0f, 0.0f));
+    const int centre = GridVert(2, 1, 1);
+    delta[centre] = Point3(0.1f * size, 0.0f, 0.0f);
+    const UVVert before = m.M(1)->V(m.M(1)->F(0)->tv[2]);
+    keep.Apply(m, delta.data(), m.numv);
+    for (int t = 0; t < m.M(1)->numv; ++t) {
+      const UVVert& uv = m.M(1)->V(t);
+      EXPECT_TRUE(std::isfinite(uv.x) && std::isfinite(uv.y) && std::isfinite(uv.z)) << t;
+    }
+    const UVVert after = m.M(1)->V(m.M(1)->F(0)->tv[2]);
+    EXPECT_NEAR(after.x - before.x, 0.1f, 1e-5f) << "the map spans the grid: a tenth of it along";
+  }
+}
+
+}  // namespace
