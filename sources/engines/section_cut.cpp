@@ -119,21 +119,27 @@ struct Cut {
   float offset;
 };
 
-// The cuts the mesh's box-space bounds call for, in order.
-std::vector<Cut> CutsFor(const Box3& bd, const SectionParams& p, const Matrix3& tm, const Point3& p0) {
+// The cuts the mesh's box-space bounds call for, in order. Each plane goes through the
+// middle of its box face, so a nudged normal turns the plane about that point: turned
+// about the world's origin instead, a cut far from it would move by the nudge times the
+// distance.
+std::vector<Cut> CutsFor(const Box3& bd, const SectionParams& p, const Matrix3& tm) {
   Point3 dx = tm.GetRow(0), dy = tm.GetRow(1), dz = tm.GetRow(2);
   if (p.capHoles) {
     if (dx.z == 0.0f && dx.x != 0.0f && dx.y != 0.0f) dx = dx * RotateYMatrix(kCapNudge);
     if (dy.z == 0.0f && dy.x != 0.0f && dy.y != 0.0f) dy = dy * RotateXMatrix(kCapNudge);
   }
   const float hw = p.width / 2.0f, hl = p.length / 2.0f;
+  auto through = [&](const Point3& normal, const Point3& boxPoint) {
+    return Cut{normal, DotProd(normal, boxPoint * tm)};
+  };
   std::vector<Cut> cuts;
-  if (bd.pmin.x < -hw) cuts.push_back({dx, -hw - p0.x});
-  if (bd.pmax.x > hw) cuts.push_back({-dx, -hw + p0.x});
-  if (bd.pmin.y < -hl) cuts.push_back({dy, -hl - p0.y});
-  if (bd.pmax.y > hl) cuts.push_back({-dy, -hl + p0.y});
-  if (bd.pmin.z < 0.0f) cuts.push_back({dz, -p0.z});
-  if (bd.pmax.z > p.height) cuts.push_back({-dz, -p.height + p0.z});
+  if (bd.pmin.x < -hw) cuts.push_back(through(dx, Point3(-hw, 0.0f, 0.0f)));
+  if (bd.pmax.x > hw) cuts.push_back(through(-dx, Point3(hw, 0.0f, 0.0f)));
+  if (bd.pmin.y < -hl) cuts.push_back(through(dy, Point3(0.0f, -hl, 0.0f)));
+  if (bd.pmax.y > hl) cuts.push_back(through(-dy, Point3(0.0f, hl, 0.0f)));
+  if (bd.pmin.z < 0.0f) cuts.push_back(through(dz, Point3(0.0f, 0.0f, 0.0f)));
+  if (bd.pmax.z > p.height) cuts.push_back(through(-dz, Point3(0.0f, 0.0f, p.height)));
   return cuts;
 }
 
@@ -192,7 +198,6 @@ Status CutToSectionBox(Mesh& mesh, const Matrix3& boxTM, const SectionParams& p)
   if (mesh.numFaces == 0) return Status::Fail(StatusCode::DegenerateInput, "empty mesh");
 
   const Matrix3 itm = Inverse(boxTM);
-  const Point3 p0 = Point3(0.0f, 0.0f, 0.0f) * itm;
   Matrix3 toBox = itm;
   const Box3 bd = mesh.getBoundingBox(&toBox);
   switch (PlaceInSectionBox(bd, p)) {
@@ -207,7 +212,7 @@ Status CutToSectionBox(Mesh& mesh, const Matrix3& boxTM, const SectionParams& p)
   EdgeSelection(msc).ClearAll();
   FaceSelection(msc).ClearAll();
   MeshDelta delta(msc);
-  for (const Cut& cut : CutsFor(bd, p, boxTM, p0)) {
+  for (const Cut& cut : CutsFor(bd, p, boxTM)) {
     delta.Slice(msc, cut.normal, cut.offset, false, true, nullptr, nullptr);
     delta.Apply(msc);
     if (p.capHoles) CapCutLoops(msc);

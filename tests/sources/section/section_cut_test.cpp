@@ -111,9 +111,12 @@ TEST(SectionCut, CubeThroughFiveSidesGivesTheClosedBlock) {
     Matrix3 frame;
   };
   Matrix3 turned = RotateZMatrix(0.5f) * TransMatrix(Point3(3.0f, -2.0f, 0.0f));
-  for (const Case& c : {Case{"plain", 1, Matrix3()}, Case{"segmented", 4, Matrix3()}, Case{"turned", 3, turned}}) {
+  // High above the origin the cap nudge must turn the planes about the box, not the origin.
+  Matrix3 raised = RotateZMatrix(0.5f) * TransMatrix(Point3(3.0f, -2.0f, 50000.0f));
+  for (const Case& c : {Case{"plain", 1, Matrix3()}, Case{"segmented", 4, Matrix3()}, Case{"turned", 3, turned},
+                        Case{"turned and raised", 3, raised}}) {
     SCOPED_TRACE(c.name);
-    Mesh cube = Cube(200.0f, Point3(0, 0, 0), c.segs);
+    Mesh cube = Cube(200.0f, c.frame.GetTrans(), c.segs);
     ASSERT_TRUE(bvn::CutToSectionBox(cube, c.frame, Box100()).ok());
     // Level side axes of a turned box are tilted by a hair to keep caps well formed.
     EXPECT_NEAR(Volume(cube), 1.0e6, 100.0);
