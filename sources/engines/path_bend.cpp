@@ -29,10 +29,12 @@ Status CheckParams(const PathBendParams& p) {
 }
 
 // Fractions of the path where its direction has turned by more than a hundredth of a
-// degree since the last one, thinned to at most segs.
+// degree since the last one (on a closed path, the first knot's corner too), thinned to at
+// most segs.
 std::vector<float> BendParameters(Spline3D& path, const PathBendParams& p) {
   std::vector<float> paras;
-  Point3 dir = path.TangentCurve3D(0.0f, SPLINE_INTERP_NORMALIZED);
+  // A closed path arrives at its first knot along its last segment: the turn there counts.
+  Point3 dir = path.TangentCurve3D(path.Closed() ? 1.0f : 0.0f, SPLINE_INTERP_NORMALIZED);
   for (int i = 0; i <= 10000; ++i) {
     float u = i * 0.0001f;
     Point3 next = path.TangentCurve3D(u, SPLINE_INTERP_NORMALIZED);

@@ -2,6 +2,7 @@
 // reverse, segmentation, and edge lengths kept along the path.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "engines/path_bend.h"
@@ -137,6 +138,33 @@ TEST(PathBend, ClosedPathWrapsAndCutsEveryTurn) {
   open.AddKnot(open.GetKnot(0));
   ASSERT_TRUE(Bend(once, open, p).ok());
   EXPECT_GT(LiveFaces(longBox), LiveFaces(once));
+}
+
+TEST(PathBend, AClosedPathIsCutAtItsFirstKnotToo) {
+  // A box once round a closed 20 x 20 square, started an eighth of the way along: cut at
+  // all four corners, it turns at each; cut at three, it runs as a chord across the first.
+  Spline3D square;
+  for (Point3 c : {P(0, 0, 0), P(20, 0, 0), P(20, 20, 0), P(0, 20, 0)})
+    square.AddKnot(SplineKnot(KTYPE_CORNER, LTYPE_LINE, c, c, c));
+  square.SetClosed();
+  PathBendParams p;
+  p.segs = 10;
+  p.interpSeg = true;
+  p.match = true;
+  p.offset = 0.125f;  // the first knot falls inside the box, not at its end
+  MNMesh box = Box(P(0, -0.5f, 0), P(80, 0.5f, 1));
+  ASSERT_TRUE(Bend(box, square, p).ok());
+  int atCorner[4] = {0, 0, 0, 0};
+  const Point3 corners[4] = {P(0, 0, 0), P(20, 0, 0), P(20, 20, 0), P(0, 20, 0)};
+  for (int i = 0; i < box.numv; ++i) {
+    if (box.V(i)->GetFlag(MN_DEAD)) continue;
+    const Point3 v = box.P(i);
+    const float toOutline = std::min({std::fabs(v.x), std::fabs(v.x - 20), std::fabs(v.y), std::fabs(v.y - 20)});
+    EXPECT_LE(toOutline, 0.5f + 1e-3f) << v.x << " " << v.y;
+    for (int c = 0; c < 4; ++c) atCorner[c] += Length(Point3(v.x, v.y, 0.0f) - corners[c]) < 0.75f ? 1 : 0;
+  }
+  // Each corner has the vertices of a cut (the box's four long edges meet there).
+  for (int c = 0; c < 4; ++c) EXPECT_GE(atCorner[c], 4) << "corner " << c;
 }
 
 TEST(PathBend, EdgeLengthsAlongThePathAreKept) {
