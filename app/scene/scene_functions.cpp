@@ -2,6 +2,7 @@
 // modifiers, node properties and queries, selection, undo, rollout buttons.
 #include "scene/scene_functions.h"
 #include "scene/finite_values.h"
+#include "scene/node_set.h"
 
 #include <cmath>
 #include <cwctype>
@@ -308,11 +309,16 @@ void PrintNode(INode* n, CharStream* s) { s->printf(_M("$%ls"), n->GetName()); }
 Value* ResolvePath(const MCHAR* path) {
   std::wstring p = path ? path : L"";
   if (p.empty()) {
+    // $: the selected node, or the set of them when several are selected.
     Interface* ip = GetCOREInterface();
-    return ip->GetSelNodeCount() ? NodeValue(ip->GetSelNode(0)) : &undefined;
+    const int selected = ip->GetSelNodeCount();
+    if (selected <= 1) return selected ? NodeValue(ip->GetSelNode(0)) : &undefined;
+    auto* set = new NodeSetValue();
+    for (int i = 0; i < selected; ++i) set->append(NodeValue(ip->GetSelNode(i)));
+    return set;
   }
   if (p.find_first_of(L"*?") != std::wstring::npos) {
-    auto* matches = new Array();
+    auto* matches = new NodeSetValue();
     for (INode* n : HostSceneNodes())
       if (WildcardMatch(p.c_str(), n->GetName())) matches->append(MAXNode::intern(n));
     return matches;

@@ -16,6 +16,7 @@
 #include "modstack.h"
 #include "plugapi.h"
 #include "polyobj.h"
+#include "scene/node_set.h"
 #include "scene/primitive_settings.h"
 #include "scene/scene_functions.h"
 #include "scene/scene_values.h"
@@ -132,7 +133,7 @@ void WrapFileFunction(const MCHAR* name) {
 // --- collections ---
 
 Value* Collect(bool (*keep)(INode*)) {
-  auto* arr = new Array();
+  auto* arr = new NodeSetValue();
   for (INode* n : HostSceneNodes())
     if (keep(n)) arr->append(MAXNode::intern(n));
   return arr;

@@ -44,6 +44,29 @@ TEST_F(CommandLine, EmptyParenthesesAreTheEmptyArgumentList) {
   EXPECT_NE(r.out.find("(S a:1)\n5\n3\n"), std::string::npos) << r.out;
 }
 
+TEST_F(CommandLine, DollarWithSeveralSelectedIsTheSetAndAssignsToEach) {
+  HostRun r = Script(R"(
+a = box name:"A"
+b = box name:"B"
+c = box name:"C"
+select #(a, b)
+$.pos = [0, 0, 50]
+format "% % % %\n" a.pos b.pos c.pos $.count
+select c
+$.pos = [1, 2, 3]
+format "% %\n" c.pos a.pos
+$*.scale = [2, 2, 2]
+selection.pos = [5, 5, 5]
+format "% %\n" b.scale c.pos
+x = #(a)
+try (x.pos = [9, 9, 9]) catch (format "plain arrays stay arrays\n")
+)");
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("[0,0,50] [0,0,50] [0,0,0] 2\n[1,2,3] [0,0,50]\n[2,2,2] [5,5,5]\nplain arrays stay arrays\n"),
+            std::string::npos)
+      << r.out;
+}
+
 TEST_F(CommandLine, AStringLeftOpenIsReportedWhereTheQuotesStopPairing) {
   struct Case {
     std::string text;
