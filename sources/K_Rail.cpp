@@ -392,7 +392,7 @@ void KRail::Combine() {
 void KRail::CombineAndAssign() {
   if (theHold.Holding()) theHold.Put(new KRailRestore(this));
   Combine();
-  if (!krail_ip) return;
+  // Picked in the rollout or set from a script, the carriers show the picked materials.
   for (INode* carrier : NodesCarrying(this)) carrier->SetMtl(mtl);
 }
 

@@ -73,6 +73,24 @@ TEST_F(RailScripts, PickedMaterialsCombineAndDeleteColumnUndoes) {
   EXPECT_NE(r.out.find("resumed true\n"), std::string::npos) << r.out;
 }
 
+TEST_F(RailScripts, SlotsSetAsPropertiesGiveWhatPickingGives) {
+  for (const char* take : {"pickNode m 1030 $Bar\npickNode m 1031 $Post\n", "m.rail = $Bar\nm.column = $Post\n"}) {
+    SCOPED_TRACE(take);
+    HostRun r = Script(std::string("mm = multiMaterial numsubs:10\n"
+                                   "mm.materialList[3] = standardMaterial name:\"Steel\"\n"
+                                   "mm.materialList[7] = standardMaterial name:\"Wood\"\n") +
+                       kBar +
+                       "bar.material = mm\n"
+                       "polyop.setFaceMatID bar #{1..3} 3\npolyop.setFaceMatID bar #{4..6} 7\n"
+                       "post = box length:0.2 width:0.2 height:1.2 name:\"Post\"\n" + kCurve +
+                       "m = K_Rail segs:4\naddModifier s m\n" + take +
+                       "names = s.material.materialList\n"
+                       "format \"mat %|%|%|%\\n\" s.material.numsubs names[1].name names[2].name names[3].name\n");
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find("mat 3|Steel|Wood|Column Mat\n"), std::string::npos) << r.out;
+  }
+}
+
 TEST_F(RailScripts, RailRefusesAShapeAsModule) {
   HostRun r = Script(std::string(kCurve) + "m = K_Rail()\naddModifier s m\nc = circle radius:2\nm.rail = c\n");
   EXPECT_NE(r.code, 0);
