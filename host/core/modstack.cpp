@@ -23,6 +23,21 @@ IDerivedObject::~IDerivedObject() {
   DeleteAllRefs();
 }
 
+ReferenceTarget* IDerivedObject::Clone(RemapDir& remap) {
+  Object* base = base_ ? static_cast<Object*>(remap.CloneRef(base_)) : nullptr;
+  if (base_ && !base) return nullptr;
+  auto* copy = new IDerivedObject(base);
+  for (Entry& e : mods_) {
+    Modifier* mod = e.mod ? static_cast<Modifier*>(remap.CloneRef(e.mod)) : nullptr;
+    if (e.mod && !mod) {
+      delete copy;
+      return nullptr;
+    }
+    copy->AppendModifier(mod, *e.tm, *e.box, e.mc.localData ? e.mc.localData->Clone() : nullptr);
+  }
+  return copy;
+}
+
 ReferenceTarget* IDerivedObject::GetReference(int i) {
   if (i == 0) return base_;
   if (i >= 1 && i <= NumModifiers()) return mods_[static_cast<size_t>(i - 1)].mod;

@@ -17,6 +17,10 @@ class IDerivedObject : public Object {
   ReferenceTarget* GetReference(int i) override;
   void SetReference(int i, ReferenceTarget* r) override;
   RefResult NotifyRefChanged(const Interval&, ReferenceTarget*, PartID&, RefMessage, BOOL) override;
+  // The whole stack copied, as copying a node copies its object: the base object and every
+  // modifier by their own Clone, each context with its matrix, box and a clone of its local
+  // data. Null when a part cannot be copied.
+  ReferenceTarget* Clone(RemapDir& remap) override;
   Object* FindBaseObject() override { return base_ ? base_->FindBaseObject() : nullptr; }
   BOOL IsShapeObject() override { return base_ && base_->IsShapeObject(); }
   SClass_ID BaseSuperClassID() { return base_ ? base_->SuperClassID() : 0; }

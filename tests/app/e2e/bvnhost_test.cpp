@@ -166,6 +166,10 @@ TEST_F(BvnHost, ScriptsDriveTheScene) {
       // modifiers, classes, undo
       {"b = box()\naddModifier b (K_Array numx:2)\nformat \"%|%\\n\" (superClassOf b.modifiers[1]) b.modifiers.count",
        "modifier|1"},
+      // a copy takes its own copy of the modifiers
+      {"b = box()\naddModifier b (K_Array numx:3)\nc = copy b\nc.modifiers[1].numx = 2\n"
+       "format \"%|%|%\\n\" b.numFaces c.numFaces (c.modifiers[1] == b.modifiers[1])",
+       "18|12|false"},
   };
   for (const ScriptCase& c : cases) {
     SCOPED_TRACE(c.script);
