@@ -12,6 +12,26 @@ class Entities : public SkpTest {};
 
 const std::vector<SUPoint3D> kSquare = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
 
+// A new model whose entities hold the triangles; the caller releases the model.
+SUEntitiesRef FilledModel(SUModelRef& model, const std::vector<SUPoint3D>& pts,
+                          const std::vector<std::array<size_t, 3>>& tris) {
+  SUModelCreate(&model);
+  SUEntitiesRef ents = SU_INVALID;
+  SUModelGetEntities(model, &ents);
+  FillTriangles(ents, pts, tris);
+  return ents;
+}
+
+// The triangles the face is drawn with.
+size_t TrianglesOf(SUFaceRef face) {
+  SUMeshHelperRef mesh = SU_INVALID;
+  if (SUMeshHelperCreate(&mesh, face) != SU_ERROR_NONE) return 0;
+  size_t n = 0;
+  SUMeshHelperGetNumTriangles(mesh, &n);
+  SUMeshHelperRelease(&mesh);
+  return n;
+}
+
 SUEdgeRef SharedEdge(SUEntitiesRef ents) {
   for (SUEdgeRef e : Edges(ents)) {
     size_t n = 0;
@@ -56,10 +76,7 @@ TEST_F(Entities, ErasingTheEdgeBetweenCoplanarFacesMergesThem) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SUModelRef model = SU_INVALID;
-    SUModelCreate(&model);
-    SUEntitiesRef ents = SU_INVALID;
-    SUModelGetEntities(model, &ents);
-    FillTriangles(ents, c.pts, c.tris);
+    SUEntitiesRef ents = FilledModel(model, c.pts, c.tris);
     for (SUEdgeRef e = SharedEdge(ents); SUIsValid(e); e = SharedEdge(ents)) {
       SUEntityRef ent = SUEdgeToEntity(e);
       ASSERT_EQ(SUEntitiesErase(ents, 1, &ent), SU_ERROR_NONE);
@@ -69,17 +86,13 @@ TEST_F(Entities, ErasingTheEdgeBetweenCoplanarFacesMergesThem) {
     }
     auto faces = Faces(ents);
     ASSERT_EQ(faces.size(), 1u);
-    size_t corners = 0, edges = 0, tris = 0;
+    size_t corners = 0, edges = 0;
     SUFaceGetNumVertices(faces[0], &corners);
     SUFaceGetNumEdges(faces[0], &edges);
     EXPECT_EQ(corners, c.corners);
     EXPECT_EQ(edges, c.corners);
     EXPECT_EQ(Edges(ents).size(), c.corners);
-    SUMeshHelperRef mesh = SU_INVALID;
-    ASSERT_EQ(SUMeshHelperCreate(&mesh, faces[0]), SU_ERROR_NONE);
-    SUMeshHelperGetNumTriangles(mesh, &tris);
-    EXPECT_EQ(tris, c.tris.size());
-    SUMeshHelperRelease(&mesh);
+    EXPECT_EQ(TrianglesOf(faces[0]), c.tris.size());
     SUModelRelease(&model);
   }
 }
@@ -104,10 +117,7 @@ TEST_F(Entities, ErasingEdgesNeverLosesAFaceInOnePlane) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SUModelRef model = SU_INVALID;
-    SUModelCreate(&model);
-    SUEntitiesRef ents = SU_INVALID;
-    SUModelGetEntities(model, &ents);
-    FillTriangles(ents, c.pts, c.tris);
+    SUEntitiesRef ents = FilledModel(model, c.pts, c.tris);
     // Erase every edge between two faces until none is left to erase, as the exporter does.
     for (int round = 0; round < 20; ++round)
       for (SUEdgeRef e : Edges(ents)) {
@@ -119,14 +129,7 @@ TEST_F(Entities, ErasingEdgesNeverLosesAFaceInOnePlane) {
     auto faces = Faces(ents);
     EXPECT_EQ(faces.size(), c.faces);
     size_t triangles = 0;
-    for (SUFaceRef f : faces) {
-      SUMeshHelperRef mesh = SU_INVALID;
-      ASSERT_EQ(SUMeshHelperCreate(&mesh, f), SU_ERROR_NONE);
-      size_t n = 0;
-      SUMeshHelperGetNumTriangles(mesh, &n);
-      triangles += n;
-      SUMeshHelperRelease(&mesh);
-    }
+    for (SUFaceRef f : faces) triangles += TrianglesOf(f);
     EXPECT_EQ(triangles, c.tris.size()) << "the whole area is still covered";
     // What is left is written and read back.
     ASSERT_EQ(SUModelSaveToFile(model, Path("kept.skp").c_str()), SU_ERROR_NONE);

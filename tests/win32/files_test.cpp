@@ -13,7 +13,7 @@
 namespace {
 
 using win32test::ScratchFolder;
-using win32test::FromWide;
+using bvn::PathFromWide;
 using win32test::U8;
 namespace fs = std::filesystem;
 
@@ -37,10 +37,10 @@ TEST(Files, TemporaryFilesInANonAsciiTempFolder) {
       ASSERT_TRUE(first.ok());
       ASSERT_TRUE(second.ok());
       EXPECT_NE(first.path(), second.path());
-      EXPECT_EQ(FromWide(first.path()).parent_path(), folder.path());
-      EXPECT_TRUE(fs::is_regular_file(FromWide(first.path())));
-      std::ofstream(FromWide(first.path()), std::ios::binary) << "data";
-      EXPECT_EQ(FirstBytes(FromWide(first.path()), 4), "data");
+      EXPECT_EQ(PathFromWide(first.path()).parent_path(), folder.path());
+      EXPECT_TRUE(fs::is_regular_file(PathFromWide(first.path())));
+      std::ofstream(PathFromWide(first.path()), std::ios::binary) << "data";
+      EXPECT_EQ(FirstBytes(PathFromWide(first.path()), 4), "data");
     }
     EXPECT_TRUE(fs::is_empty(folder.path())) << "removed when the object goes";
   }

@@ -9,8 +9,7 @@
 
 #include <windows.h>
 
-#include "util/text_utils.h"
-#include "util/utf8.h"
+#include "util/wide_path.h"
 
 namespace win32test {
 
@@ -19,31 +18,11 @@ namespace fs = std::filesystem;
 // A path from UTF-8 text, the same on both platforms.
 inline fs::path U8(const std::string& text) { return fs::path(std::u8string(text.begin(), text.end())); }
 
-// Paths to and from the module's wide strings. On Linux the standard library would
-// convert through the C locale, which knows no characters beyond ASCII; the stand-in's
-// file names are UTF-8.
-inline std::wstring Wide(const fs::path& path) {
-#ifdef _WIN32
-  return path.wstring();
-#else
-  std::u8string name = path.u8string();
-  return Utf8ToWide(std::string(name.begin(), name.end()).c_str());
-#endif
-}
-
-inline fs::path FromWide(const std::wstring& text) {
-#ifdef _WIN32
-  return fs::path(text);
-#else
-  return U8(bvn::WideToUtf8(text));
-#endif
-}
-
 // The folder of this test program, where the worker lies too.
 inline fs::path ProgramFolder() {
   wchar_t path[MAX_PATH];
   DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  return FromWide(std::wstring(path, length)).parent_path();
+  return bvn::PathFromWide(std::wstring(path, length)).parent_path();
 }
 
 inline fs::path WorkerProgram() {

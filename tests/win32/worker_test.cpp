@@ -81,7 +81,7 @@ class WorkerFromFolder : public testing::TestWithParam<int> {
   // Runs the worker on the channel as the module does; true when it exited with 0.
   bool Run(const WorkerChannel& channel) {
     std::wstring line =
-        WorkerCommandLine(win32test::Wide(worker_), channel.pid, channel.kind, channel.inMiB, channel.outMiB);
+        WorkerCommandLine(bvn::WideFromPath(worker_), channel.pid, channel.kind, channel.inMiB, channel.outMiB);
     EXPECT_FALSE(line.empty());
     return RunWorkerProcess(line, WorkerWatch(), 20) == WorkerOutcome::Succeeded;
   }
@@ -154,7 +154,7 @@ TEST_P(WorkerFromFolder, BadRunsFail) {
   WorkerChannel absent(TestPid(6), kWorkerTerrain, 1, 1, false);
   EXPECT_FALSE(Run(absent));
   // A program that is not there does not start.
-  EXPECT_EQ(RunWorkerProcess(WorkerCommandLine(win32test::Wide(folder_->path() / "missing.exe"), 1, 0, 1, 1),
+  EXPECT_EQ(RunWorkerProcess(WorkerCommandLine(bvn::WideFromPath(folder_->path() / "missing.exe"), 1, 0, 1, 1),
                              WorkerWatch(), 20),
             WorkerOutcome::NotStarted);
 }

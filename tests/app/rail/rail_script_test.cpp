@@ -42,16 +42,21 @@ TEST_F(RailScripts, RailingsAlongAClosedRectangleAndAnOpenCurve) {
   }
 }
 
+// A bar using slots 3 and 7 of a ten-slot multi-material, a post without material, and
+// K_Rail m on curve s, nothing picked yet.
+std::string MaterialRailScene() {
+  return std::string("mm = multiMaterial numsubs:10\n"
+                     "mm.materialList[3] = standardMaterial name:\"Steel\"\n"
+                     "mm.materialList[7] = standardMaterial name:\"Wood\"\n") +
+         kBar +
+         "bar.material = mm\n"
+         "polyop.setFaceMatID bar #{1..3} 3\npolyop.setFaceMatID bar #{4..6} 7\n"
+         "post = box length:0.2 width:0.2 height:1.2 name:\"Post\"\n" + kCurve +
+         "m = K_Rail segs:4\naddModifier s m\n";
+}
+
 TEST_F(RailScripts, PickedMaterialsCombineAndDeleteColumnUndoes) {
-  HostRun r = Script(std::string(
-                         "mm = multiMaterial numsubs:10\n"
-                         "mm.materialList[3] = standardMaterial name:\"Steel\"\n"
-                         "mm.materialList[7] = standardMaterial name:\"Wood\"\n") +
-                     kBar +
-                     "bar.material = mm\n"
-                     "polyop.setFaceMatID bar #{1..3} 3\npolyop.setFaceMatID bar #{4..6} 7\n"
-                     "post = box length:0.2 width:0.2 height:1.2 name:\"Post\"\n" + kCurve +
-                     "m = K_Rail segs:4\naddModifier s m\n"
+  HostRun r = Script(MaterialRailScene() +
                      "pickNode m 1030 $Bar\npickNode m 1031 $Post\n"
                      "names = s.material.materialList\n"
                      "format \"mat %|%|%|%\\n\" s.material.numsubs names[1].name names[2].name names[3].name\n"
@@ -76,14 +81,7 @@ TEST_F(RailScripts, PickedMaterialsCombineAndDeleteColumnUndoes) {
 TEST_F(RailScripts, SlotsSetAsPropertiesGiveWhatPickingGives) {
   for (const char* take : {"pickNode m 1030 $Bar\npickNode m 1031 $Post\n", "m.rail = $Bar\nm.column = $Post\n"}) {
     SCOPED_TRACE(take);
-    HostRun r = Script(std::string("mm = multiMaterial numsubs:10\n"
-                                   "mm.materialList[3] = standardMaterial name:\"Steel\"\n"
-                                   "mm.materialList[7] = standardMaterial name:\"Wood\"\n") +
-                       kBar +
-                       "bar.material = mm\n"
-                       "polyop.setFaceMatID bar #{1..3} 3\npolyop.setFaceMatID bar #{4..6} 7\n"
-                       "post = box length:0.2 width:0.2 height:1.2 name:\"Post\"\n" + kCurve +
-                       "m = K_Rail segs:4\naddModifier s m\n" + take +
+    HostRun r = Script(MaterialRailScene() + take +
                        "names = s.material.materialList\n"
                        "format \"mat %|%|%|%\\n\" s.material.numsubs names[1].name names[2].name names[3].name\n");
     ASSERT_EQ(r.code, 0) << r.out;
