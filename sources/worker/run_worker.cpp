@@ -1,7 +1,6 @@
 // Running bvn_boost: command line, start, polling with progress and cancel.
 #include "worker/run_worker.h"
 
-#include <cstring>
 #include <memory>
 
 #include "frame/module.h"
